@@ -1,14 +1,14 @@
 #include "linker/check/check_tool.h"
 
+#include "linker/check/check_context.h"
 #include "linker/check/notes_check.h"
-#include "linker/linker_context.h"
 #include "shared/captions.h"
 #include "shared/settings.h"
 #include "shared/strings.h"
 
 namespace rv {
 
-int CheckToolMain(LinkerContext& context) {
+int CheckToolMain(CheckContext& context) {
   context.BuildKind = "EXE";
   // The tool needs no MindManager: the settings and captions come from the
   // registry and the resource file alone.

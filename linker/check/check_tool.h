@@ -8,11 +8,11 @@
 
 namespace rv {
 
-struct LinkerContext;
+struct CheckContext;
 
 // Loads the settings and the captions as the linker does, then shows the
 // check window in its dialog mode until the user quits it. The results go to
 // "Check1" to "Check4" as the check writes them. Returns the exit code: 0.
-int CheckToolMain(LinkerContext& context);
+int CheckToolMain(CheckContext& context);
 
 }  // namespace rv
