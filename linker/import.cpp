@@ -125,6 +125,11 @@ void ApplyTaskDocument(LinkerContext& context, MindManagerTopic& topic,
   task->SetComplete(FirstText(context, *document, "AssignState") == "9" ? 100 : 0);
 }
 
+// True when the document names its topic's title itself ("RavelinSubject").
+bool HasChosenTitle(LinkerContext& context, NotesDocument& document) {
+  return !Trim(FirstText(context, document, "RavelinSubject")).empty();
+}
+
 // The custom icon file a document names, only ever inside MainDir's Icons
 // folder; nullopt for a value that is not a plain file name there or names
 // no file.
@@ -201,7 +206,12 @@ void BuildDocumentTopic(LinkerContext& context, const std::shared_ptr<MindManage
   // Dates go through their text form and back, as the platform reads them.
   auto as_date = [&](const Value& first) { return ToDate(Value(ToText(first, locale)), locale); };
 
-  section(record.CMSubjectField, not_empty, [&](const ValueList& values, const Value&) {
+  // A subject of blanks only is none, so the topic keeps the title it was
+  // made with; a title the document chose with "RavelinSubject" stays too.
+  auto subject_for_title = [&](const Value& first) {
+    return !Trim(ToText(first, locale)).empty() && !HasChosenTitle(context, *document);
+  };
+  section(record.CMSubjectField, subject_for_title, [&](const ValueList& values, const Value&) {
     Required(Required(topic)->Title())->SetText(Joined(context, values, kCrLf));
   });
   section(record.CMRessourceField, not_empty, [&](const ValueList& values, const Value&) {

@@ -116,6 +116,42 @@ TEST_F(ImportTest, EndFieldFollowsEachDocumentAndKeepsThePreviousChoice) {
   EXPECT_EQ(context_.settings.Category.CMEndField, "DueDate");
 }
 
+TEST_F(ImportTest, TheSubjectSectionKeepsABetterTitle) {
+  struct Case {
+    const char* name;
+    std::string items;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a subject of blanks leaves the form title",
+       TextItem("Subject", "   ") + TextItem("FormTitle", "Quarterly report"), "Quarterly report"},
+      {"a chosen title stays",
+       TextItem("RavelinSubject", "Chosen title") + TextItem("Subject", "Re: something else"),
+       "Chosen title"},
+      {"a chosen title of blanks chooses nothing",
+       TextItem("RavelinSubject", "  ") + TextItem("Subject", "The subject"), "The subject"},
+      {"every subject value, one per line", TextListItem("Subject", {"First", "Second"}),
+       "First\r\nSecond"},
+  };
+  std::vector<DxlDocument> documents;
+  std::vector<std::string> unids;
+  for (const Case& c : cases) {
+    unids.push_back(Unid(20 + static_cast<int>(unids.size())));
+    documents.push_back({"Memo", unids.back(), c.items});
+  }
+  PutDatabase(kServer, kProjectsPath, documents);
+  SelectInView(unids);
+
+  ASSERT_TRUE(ImportNotesDocuments(context_));
+
+  std::vector<std::string> topics = SubTopics(target_->Guid());
+  ASSERT_THAT(topics, SizeIs(std::size(cases)));
+  for (std::size_t i = 0; i < topics.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(MapData().Text(topics[i]), cases[i].expected);
+  }
+}
+
 TEST_F(ImportTest, AnOpenDocumentWinsOverTheSelection) {
   SelectInView({Unid(3), Unid(4)});
   OpenDocument(Unid(1));
