@@ -137,8 +137,9 @@ std::string TemplateFormName(LinkerContext& context, const std::shared_ptr<Notes
 std::string LoadTemplate(LinkerContext& context, const std::shared_ptr<NotesDocument>& document,
                          const std::string& extension, const std::string& name_override) {
   std::string form = TemplateFormName(context, document, name_override);
-  // A name from a document or a template never reaches outside the folder.
-  if (!IsPlainFileName(form)) return "";
+  // A name from a document or a template never reaches outside the folder:
+  // one that is no plain file name ("Sales\\Quote", a cascaded form) has no
+  // file of its own, and the set's Default stands in for it.
   const std::string own = form + extension;
   const std::string fallback = std::string("Default") + extension;
 

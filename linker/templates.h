@@ -35,7 +35,8 @@ std::string TemplateFormName(LinkerContext& context, const std::shared_ptr<Notes
 // found). The content template set of the map part (context.CMDocContentForm)
 // comes first, then the database's set ("FormPath" of the profile), then the
 // XHTML folder itself, each time the form's own file before "Default". A
-// form or formula name that is not a plain file name finds no template.
+// form or formula name that is not a plain file name ("Sales\\Quote") has no
+// file of its own, so only the "Default" files apply to it.
 std::string LoadTemplate(LinkerContext& context, const std::shared_ptr<NotesDocument>& document,
                          const std::string& extension, const std::string& name_override);
 

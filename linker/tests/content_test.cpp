@@ -466,9 +466,6 @@ TEST_F(LoadTemplateTest, FormNameSources) {
   EXPECT_EQ(LoadTemplate(context_, Document(Unid(1)), kDescriptorExtension, ""), "task");
   EXPECT_EQ(LoadTemplate(context_, Document(Unid(2)), kDescriptorExtension, ""), "person");
   EXPECT_EQ(LoadTemplate(context_, Document(Unid(1)), kDescriptorExtension, "Person"), "person");
-  // A form name with path parts finds no template at all.
-  EXPECT_EQ(LoadTemplate(context_, Document(Unid(3)), kDescriptorExtension, ""), "");
-  EXPECT_EQ(LoadTemplate(context_, Document(Unid(1)), kFormulaExtension, "..\\Task"), "");
 
   // The profile names the form item, by name or by a formula, and the set.
   std::string profile =
@@ -485,6 +482,48 @@ TEST_F(LoadTemplateTest, FormNameSources) {
   EXPECT_EQ(TemplateFormName(context_, Document(Unid(1)), ""), "Appointment");
   // The set of the profile: no Appointment file there, so its default.
   EXPECT_EQ(LoadTemplate(context_, Document(Unid(1)), kDescriptorExtension, ""), "sales");
+}
+
+TEST_F(LoadTemplateTest, AFormNameWithPathPartsFallsBackToTheDefault) {
+  // Files that such a name would reach if it became a path, or if only its
+  // last part were taken.
+  PutTemplate("Sales/Quote.tsr", "sales quote");
+  PutTemplate("Quote.tsr", "quote");
+  PutTemplate("Task.tsr", "task");
+  PutTemplate("Task.tsrf", "task formula");
+  PutTemplate("Default.tsr", "default");
+  PutTemplate("Default.tsrf", "default formula");
+  PutTemplate("Sets/Default.tsr", "set default");
+  PutTemplate("Sets/Quote.tsr", "set quote");
+  struct Case {
+    const char* form;
+    const char* set;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Sales\\Quote", "", "default"},
+      {"Sales/Quote", "", "default"},
+      {"C:Quote", "", "default"},
+      {"../../secret", "", "default"},
+      {"Sales\\Quote", "Sets", "set default"},
+      {"..\\Sets\\Quote", "Sets", "set default"},
+  };
+  std::vector<DxlDocument> documents;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    documents.push_back({cases[i].form, Unid(40 + static_cast<int>(i)), ""});
+  }
+  PutDatabase(kServer, kProjectsPath, documents);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(std::string(cases[i].form) + " in '" + cases[i].set + "'");
+    context_.CMDocContentForm = cases[i].set;
+    EXPECT_EQ(
+        LoadTemplate(context_, Document(Unid(40 + static_cast<int>(i))), kDescriptorExtension, ""),
+        cases[i].expected);
+  }
+  // A formula file name given by a line, likewise.
+  context_.CMDocContentForm = "";
+  EXPECT_EQ(LoadTemplate(context_, Document(Unid(40)), kFormulaExtension, "..\\Task"),
+            "default formula");
 }
 
 TEST_F(LoadTemplateTest, TemplatesAreReadAsUtf8OrWindows1252) {
