@@ -1,5 +1,6 @@
 #include "linker/attachments.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -86,7 +87,8 @@ class AttachmentRun {
     std::string name = SafeAttachmentName(object.Source());
     MindManagerTopic& topic = *Required(topic_);
     if (mode_ == "A" || mode_ == "AT") {
-      std::string path = JoinPath(AttachmentFolder(context_, document_, topic_), name);
+      std::string path =
+          JoinPath(AttachmentFolder(context_, document_, topic_), FileNameInFolder(name));
       object.ExtractFile(path);
       links_.push_back(AttachmentLink(path, name));
       if (mode_ == "AT") {
@@ -119,10 +121,33 @@ class AttachmentRun {
     }
   }
 
+  // The file name an attachment is saved under in the document's folder:
+  // its own, unless an earlier attachment of this run has taken it (Notes
+  // keeps two files of one name apart, the folder must too), then
+  // "name (2).ext" and so on. Windows folds case, so the comparison does.
+  std::string FileNameInFolder(const std::string& name) {
+    auto taken = [&](const std::string& candidate) {
+      return std::any_of(saved_.begin(), saved_.end(), [&](const std::string& saved) {
+        return EqualsIgnoreCase(saved, candidate);
+      });
+    };
+    std::string file = name;
+    if (taken(file)) {
+      std::size_t dot = name.rfind('.');
+      if (dot == 0) dot = std::string::npos;  // ".profile" is all name
+      std::string stem = name.substr(0, dot);
+      std::string extension = dot == std::string::npos ? "" : name.substr(dot);
+      for (int k = 2; taken(file); ++k) file = stem + " (" + std::to_string(k) + ")" + extension;
+    }
+    saved_.push_back(file);
+    return file;
+  }
+
   LinkerContext& context_;
   NotesDocument& document_;
   const std::shared_ptr<MindManagerTopic>& topic_;
   const std::string& mode_;
+  std::vector<std::string> saved_;  // file names used in the document's folder
   std::vector<std::string> links_;
   bool found_ = false;
 };

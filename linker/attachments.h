@@ -27,6 +27,8 @@ std::string AttachmentFolder(LinkerContext& context, NotesDocument& document,
 // Brings the file attachments of `document` to `topic` by `mode` ("A",
 // "AT", "AU", "AA"; any other A prefix only creates the attachment folder)
 // and returns the HTML links ("" for "AU", "AA" and when nothing is found).
+// Attachments that share a name are saved as "name.ext", "name (2).ext" and
+// so on; their links and subtopics keep the name Notes reports.
 // When the attachments had to be found through the "$FILE" items,
 // `document` is replaced by a fresh copy of the stored document afterwards.
 // Extraction, folder and map failures pass to the caller.
