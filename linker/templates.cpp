@@ -226,8 +226,10 @@ bool DescriptorReader::Next(DescriptorLine& line) {
 
 std::string LineValue(LinkerContext& context, const DescriptorLine& line,
                       const std::shared_ptr<NotesDocument>& document,
-                      const std::shared_ptr<MindManagerTopic>& topic) {
+                      const std::shared_ptr<MindManagerTopic>& topic,
+                      std::string (*document_text)(const std::string&)) {
   const std::string& prefix = line.prefix;
+  auto from_document = [&](std::string text) { return document_text ? document_text(text) : text; };
   auto is = [&](const char* f, const char* m, const char* b, const char* z) {
     return prefix == f || prefix == m || prefix == b || prefix == z;
   };
@@ -235,12 +237,16 @@ std::string LineValue(LinkerContext& context, const DescriptorLine& line,
     return FormulaValue(context, line.source, line.separator, document, topic);
   }
   if (is("FN", "MN", "BN", "ZN")) {
-    return SpecialFieldValue(context, line.source, line.separator, *Required(document));
+    return from_document(
+        SpecialFieldValue(context, line.source, line.separator, *Required(document)));
   }
   if (is("FL", "ML", "BL", "ZL")) return ExpandPlaceholders(context, line.source, topic);
-  if (is("FR", "MR", "BR", "ZR")) return RecipientNames(context, *Required(document), line.source);
+  if (is("FR", "MR", "BR", "ZR")) {
+    // Joined by a fixed ",", not by field 4: the list is converted whole.
+    return from_document(RecipientNames(context, *Required(document), line.source));
+  }
   if (prefix == "MA") return BrowserValue(context, line.source);
-  return FieldText(context, line.source, line.separator, *Required(document));
+  return FieldText(context, line.source, line.separator, *Required(document), document_text);
 }
 
 }  // namespace rv

@@ -267,9 +267,31 @@ TEST_F(ApplyTemplateTest, DocumentMarkupCharactersBecomeEntities) {
   PutDatabase(kServer, kProjectsPath,
               {{"Note", Unid(1),
                 TextItem("Subject", "Tom &amp; Jerry &lt;tom@example.com&gt;") +
+                    TextListItem("Tags", {"a&lt;b", "c&amp;d"}) +
                     RichTextItem("Body", {"a &lt; b", "c &amp; d"})}});
   EXPECT_EQ(Run({"F:S:Subject", "F:B:Body:<br>"}, "@S@|@B@"),
             "Tom &amp; Jerry &lt;tom@example.com&gt;|a &lt; b<br>c &amp; d");
+
+  // Each value is escaped on its own: the join text of field 4 is markup.
+  struct Case {
+    const char* line;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"F:X:Tags:</li><li>", "<ul><li>a&lt;b</li><li>c&amp;d</li></ul>"},
+      {"F:X:Body:</li><li>", "<ul><li>a &lt; b</li><li>c &amp; d</li></ul>"},
+      {"F:X:Tags+Subject:<br/>",
+       "<ul><li>a&lt;b<br/>c&amp;d<br/>Tom &amp; Jerry "
+       "&lt;tom@example.com&gt;</li></ul>"},
+      // Formulas and placeholders are the author's: nothing is escaped.
+      {"FF:X:@\"<b>x</b>\"", "<ul><li><b>x</b></li></ul>"},
+      {"FL:X:<i>x</i>", "<ul><li><i>x</i></li></ul>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(Run({c.line}, "<ul><li>@X@</li></ul>"), c.expected);
+  }
+  EXPECT_THAT(ui_.messages, IsEmpty());
 }
 
 TEST_F(ApplyTemplateTest, HyperlinkTargetsAndLinkBack) {
