@@ -119,7 +119,9 @@ void ApplyTaskDocument(LinkerContext& context, MindManagerTopic& topic,
   std::shared_ptr<MindManagerTask> task = Required(topic.Task());
   Value duration = FirstValue(document->GetItemValue("Duration"));
   if (IsNumeric(duration, context.locale())) {
-    task->SetDuration(static_cast<int>(IntegerPart(ToNumber(duration, context.locale()))));
+    // The next lower whole number; one beyond the task's range is an overflow.
+    double days = IntegerPart(ToNumber(duration, context.locale()));
+    task->SetDuration(ToInt32(Value(days), context.locale()));
   }
   task->SetResources(RecipientNames(context, *document, ""));
   task->SetComplete(FirstText(context, *document, "AssignState") == "9" ? 100 : 0);
