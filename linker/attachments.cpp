@@ -44,12 +44,7 @@ void DeleteFile(const std::string& path) {
 // reduced to its last path part, so that no name from a document picks a
 // folder of its own.
 std::string SafeAttachmentName(const std::string& source) {
-  std::string name = LastPathPart(source);
-  if (!IsPlainFileName(name)) {
-    throw AutomationError(error_number::kFileAccess,
-                          "The attachment name \"" + source + "\" is no file name");
-  }
-  return name;
+  return ReducedFileName(source, "attachment name");
 }
 
 void CopyStyle(LinkerContext& context, MindManagerTopic& from, MindManagerTopic& to) {
@@ -171,7 +166,7 @@ std::string AttachmentFolder(LinkerContext& context, NotesDocument& document,
                              const std::shared_ptr<MindManagerTopic>& topic) {
   std::shared_ptr<MindManagerDocument> map_object = Required(Required(topic)->Document());
   MindManagerDocument& map = *map_object;
-  std::string name = map.Name();
+  std::string name = ReducedFileName(map.Name(), "map name");
   std::string map_folder;
   if (std::string path = map.Path(); !path.empty()) {
     std::size_t dot = name.rfind('.');
@@ -244,6 +239,15 @@ std::string AttachmentLinks(LinkerContext& context, std::shared_ptr<NotesDocumen
     }
   }
   return mode == "A" || mode == "AT" ? run.Links() : "";
+}
+
+std::string ReducedFileName(const std::string& name, const std::string& what) {
+  std::string last = LastPathPart(name);
+  if (!IsPlainFileName(last)) {
+    throw AutomationError(error_number::kFileAccess,
+                          "The " + what + " \"" + name + "\" is no file name");
+  }
+  return last;
 }
 
 std::string HtmlEscape(const std::string& text) {

@@ -18,9 +18,15 @@ class MindManagerTopic;
 // platform's temporary folder when TEMP is not set.
 std::string TempDirectory(SharedContext& context);
 
+// A name from outside (an attachment's, an unsaved map's) as a file name:
+// its last path part, so that it never picks a folder of its own; raises 75
+// (naming `what`) when nothing of it is left.
+std::string ReducedFileName(const std::string& name, const std::string& what);
+
 // The folder the attachments of a document go to: beside a saved map, the
 // folder named like the map file without its extension, else TEMP + the
-// map's name; then the document's universal ID. Creates both folders.
+// map's name (reduced as attachment names are); then the document's
+// universal ID. Creates both folders.
 std::string AttachmentFolder(LinkerContext& context, NotesDocument& document,
                              const std::shared_ptr<MindManagerTopic>& topic);
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "linker/tests/content_support.h"
+#include "shared/automation_error.h"
 #include "shared/mindmanager_component.h"
 
 namespace rv::linker_testing {
@@ -67,6 +68,33 @@ TEST_F(AttachmentsTest, UnsavedMapUsesAFolderInTemp) {
   fs::path folder = TempDir() / "Map1" / Unid(1);
   EXPECT_EQ(ReadAll(folder / "plan.txt"), "the plan");
   EXPECT_NE(links.find((folder / "budget.csv").string()), std::string::npos);
+}
+
+TEST_F(AttachmentsTest, AnUnsavedMapsNameNeverLeadsOutsideTemp) {
+  struct Case {
+    const char* map_name;
+    const char* folder;  // below TEMP; nullptr: refused
+  };
+  const Case cases[] = {
+      {"../../x", "x"}, {"..\\..\\y", "y"}, {"C:z", "z"}, {"/abs/w", "w"}, {"..", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.map_name);
+    map_->State()->entry.name = c.map_name;
+    map_->State()->WriteEntry();
+    if (!c.folder) {
+      EXPECT_THROW(Links(1, "A"), AutomationError);
+      continue;
+    }
+    fs::path folder = TempDir() / c.folder / Unid(1);
+    EXPECT_EQ(Links(1, "A").find("<a href=\"" + (folder / "plan.txt").string() + "\">"), 0u);
+    EXPECT_EQ(ReadAll(folder / "plan.txt"), "the plan");
+  }
+  // Nothing beside TEMP or above it.
+  for (const char* name : {"x", "y", "z", "w"}) {
+    EXPECT_FALSE(fs::exists(root_ / name)) << name;
+    EXPECT_FALSE(fs::exists(root_.parent_path() / name)) << name;
+  }
 }
 
 TEST_F(AttachmentsTest, SubtopicsWithLinksOrAttachments) {

@@ -144,6 +144,38 @@ TEST_F(PlaceholdersTest, ExportsWriteIntoTemp) {
   EXPECT_EQ(Expand("%0.D.PATH%", gamma_), (root_ / "Documents").string());
 }
 
+TEST_F(PlaceholdersTest, AnUnsavedMapsNameNeverLeadsTheExportsOutsideTemp) {
+  gamma_->Notes()->SetXhtml("<html xmlns=\"http://www.w3.org/1999/xhtml\"><p>Hi</p></html>");
+  struct Case {
+    const char* map_name;
+    const char* base;  // in TEMP; nullptr: refused
+  };
+  const Case cases[] = {
+      {"../../x", "x."},
+      {"..\\..\\y", "y."},
+      {"C:z", "z."},
+      {"..", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.map_name);
+    map_->State()->entry.name = c.map_name;
+    map_->State()->WriteEntry();
+    for (const char* name : {"NOTESXHTML", "MAPJPEG"}) {
+      std::string code = std::string("%0.M.") + name + "%";
+      if (!c.base) {
+        EXPECT_THROW(Expand(code, gamma_), AutomationError) << name;
+        continue;
+      }
+      std::string file = Expand(code, gamma_);
+      EXPECT_EQ(std::filesystem::path(file).parent_path(), TempDir()) << file;
+      EXPECT_EQ(std::filesystem::path(file).filename().string().rfind(c.base, 0), 0u) << file;
+      EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(root_ / "x.jpg"));
+  EXPECT_FALSE(std::filesystem::exists(root_.parent_path() / "x.jpg"));
+}
+
 TEST_F(PlaceholdersTest, ExportsIntoAMissingFolderFailAlikeAndCreateNothing) {
   gamma_->Notes()->SetXhtml("<html xmlns=\"http://www.w3.org/1999/xhtml\"><p>Hi</p></html>");
   const std::filesystem::path missing = root_ / "missing";
