@@ -1,6 +1,8 @@
 # make test   install what is missing, configure, build and run every test
 # make demo   the main job on the example desktop
 # make format rewrite the tree in the committed format; make format-check checks it
+# make windows       the Windows programs and their tests (MinGW-w64 cross build)
+# make test-windows  those tests under 32-bit Wine
 
 PRESET ?= ci
 JOBS ?= $(shell nproc)
@@ -13,7 +15,12 @@ PACKAGES := cmake ninja-build g++ git pkg-config clang-format \
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps configure build test demo format format-check clean
+# What the Windows lane needs besides: the cross compiler, GoogleTest's
+# sources, the help compiler and 32-bit Wine (wine32 is an i386 package).
+WINDOWS_PACKAGES := cmake ninja-build git mingw-w64 googletest nlohmann-json3-dev fp-utils \
+  wine wine32:i386
+
+.PHONY: deps configure build test demo format format-check clean windows-deps windows test-windows
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -23,6 +30,26 @@ deps:
 	  $(SUDO) apt-get update -qq && \
 	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
 	fi
+
+windows-deps:
+	@if ! dpkg --print-foreign-architectures | grep -qx i386; then \
+	  echo "Adding the i386 architecture (for wine32)"; \
+	  $(SUDO) dpkg --add-architecture i386; \
+	fi; \
+	missing=$$(for p in $(WINDOWS_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:" $$missing; \
+	  $(SUDO) apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+
+windows: windows-deps
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS)
+
+test-windows: windows
+	sh tools/windows/wine_tests.sh build/windows $(JOBS)
 
 configure: deps
 	cmake --preset $(PRESET)

@@ -62,16 +62,26 @@ function(rv_add_test name)
   rv_target_defaults(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
+  # Under Wine a test that hangs is stopped sooner: they all take seconds.
+  if(WIN32)
+    set(timeout 60)
+  else()
+    set(timeout 300)
+  endif()
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "TZ=Europe/Kyiv;LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen;RAVELIN_UI=headless;RV_SOURCE_DIR=${PROJECT_SOURCE_DIR};RV_BINARY_DIR=${PROJECT_BINARY_DIR};${ARG_ENV}"
-    TIMEOUT 300)
+    TIMEOUT ${timeout})
 endfunction()
 
-# rv_add_tests_in(FOLDER [LIBS ...]): every tests/*_test.cpp of the folder
-# becomes its own test executable, named after the file.
+# rv_add_tests_in(FOLDER [LIBS ...] [ENV ...] [EXCLUDE stem ...]): every
+# tests/*_test.cpp of the folder becomes its own test executable, named after
+# the file; EXCLUDE leaves out the files of those names (without .cpp).
 function(rv_add_tests_in folder)
-  cmake_parse_arguments(ARG "" "" "LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;ENV;EXCLUDE" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS "${folder}/tests/*_test.cpp")
+  foreach(stem IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM tests "${folder}/tests/${stem}.cpp")
+  endforeach()
   file(GLOB support CONFIGURE_DEPENDS "${folder}/tests/*_support.cpp")
   foreach(test IN LISTS tests)
     get_filename_component(stem "${test}" NAME_WE)
