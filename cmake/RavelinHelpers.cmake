@@ -113,19 +113,29 @@ function(rv_add_test name)
   rv_executable_defaults(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
+  # Under Wine a test that hangs is stopped sooner: they all take seconds.
+  if(WIN32)
+    set(timeout 60)
+  else()
+    set(timeout 300)
+  endif()
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "TZ=Europe/Kyiv;LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen;RAVELIN_UI=headless;RV_SOURCE_DIR=${PROJECT_SOURCE_DIR};RV_BINARY_DIR=${PROJECT_BINARY_DIR};TMPDIR=${RV_TEST_TEMP};XDG_RUNTIME_DIR=${RV_TEST_RUNTIME};${ARG_ENV}"
     FIXTURES_REQUIRED rv_test_temp
-    TIMEOUT 300)
+    TIMEOUT ${timeout})
 endfunction()
 
-# rv_add_tests_in(FOLDER [LIBS ...]): every tests/*_test.cpp of the folder
-# becomes its own test executable, named after the file. The folder's test
-# support (tests/*_support.cpp) is compiled once, into a library every one of
-# them links.
+# rv_add_tests_in(FOLDER [LIBS ...] [ENV ...] [EXCLUDE stem ...]): every
+# tests/*_test.cpp of the folder becomes its own test executable, named after
+# the file; EXCLUDE leaves out the files of those names (without .cpp). The
+# folder's test support (tests/*_support.cpp) is compiled once, into a
+# library every one of them links.
 function(rv_add_tests_in folder)
-  cmake_parse_arguments(ARG "" "" "LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;ENV;EXCLUDE" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS "${folder}/tests/*_test.cpp")
+  foreach(stem IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM tests "${folder}/tests/${stem}.cpp")
+  endforeach()
   file(GLOB support CONFIGURE_DEPENDS "${folder}/tests/*_support.cpp")
   file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${folder}")
   string(REPLACE "/" "_" prefix "${rel}")

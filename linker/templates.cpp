@@ -58,10 +58,13 @@ std::optional<std::string> FindEntry(const std::string& folder, const std::strin
   std::string exact = JoinPath(folder, name);
   if (want_folder ? DirectoryExists(exact) : FileExists(exact)) return exact;
   std::error_code ec;
-  if (!fs::is_directory(folder, ec)) return std::nullopt;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+  if (!fs::is_directory(PathFromUtf8(folder), ec)) return std::nullopt;
+  for (fs::directory_iterator it(PathFromUtf8(folder), ec), end; !ec && it != end;
+       it.increment(ec)) {
     bool kind = want_folder ? it->is_directory(ec) : it->is_regular_file(ec);
-    if (kind && EqualsIgnoreCase(it->path().filename().string(), name)) return it->path().string();
+    if (kind && EqualsIgnoreCase(Utf8FromPath(it->path().filename()), name)) {
+      return Utf8FromPath(it->path());
+    }
   }
   return std::nullopt;
 }

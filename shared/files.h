@@ -3,14 +3,22 @@
 // File access for the Parts. Failures reach the caller as AutomationError
 // (53 file not found, 75 access error, 76 path not found).
 
+#include <filesystem>
 #include <string>
 
 namespace rv {
 
+// Paths are UTF-8 text everywhere in the system. These two turn such a text
+// into a file-system path and back, so that no path ever passes through the
+// platform's narrow code page (which Windows would read as ANSI).
+std::filesystem::path PathFromUtf8(const std::string& text);
+std::string Utf8FromPath(const std::filesystem::path& path);
+
 bool FileExists(const std::string& path);  // a normal file
 bool DirectoryExists(const std::string& path);
 std::string ReadFileBytes(const std::string& path);
-// Writes the whole file through a temporary file renamed over the old one.
+// Writes the whole file through a temporary file that then replaces the old
+// one in a single step.
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 // The platform's path separator.
 char PathSeparator();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "settings_tool/tests/settings_tool_support.h"
+#include "shared/files.h"
 #include "shared/settings.h"
 
 namespace rv {
@@ -314,14 +315,17 @@ TEST_F(FrmOptionsTest, SupportActionsOpenTheirTargetsThroughTheShell) {
   form.Load();
   form.lblPartnerMail.SetCaption("desk@reseller.example");
   form.lblPartnerURL.SetCaption("http://reseller.example");
+  // The programs of the Support folder, with the platform's separator and suffix.
+  auto support = [](const std::string& name) {
+    return JoinPath(JoinPath("/opt/ravelin", "Support"), name + ProgramSuffix());
+  };
   struct Case {
     std::function<void()> action;
     std::string file;
     ShowState show;
   } cases[] = {
-      {[&] { form.cmdCheckTool_Click(); }, "/opt/ravelin/Support/Ravelin3Check",
-       ShowState::kHidden},
-      {[&] { form.cmdSupportOnline_Click(); }, "/opt/ravelin/Support/gast", ShowState::kHidden},
+      {[&] { form.cmdCheckTool_Click(); }, support("Ravelin3Check"), ShowState::kHidden},
+      {[&] { form.cmdSupportOnline_Click(); }, support("gast"), ShowState::kHidden},
       {[&] { form.cmdSupportMail_Click(); },
        "mailto:support@ravelin.example?Subject=I have a question concerning Ravelin",
        ShowState::kHidden},
