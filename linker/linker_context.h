@@ -5,8 +5,10 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "linker/notes_selection.h"
 #include "shared/context.h"
 
 namespace rv {
@@ -33,6 +35,10 @@ struct LinkerContext : SharedContext {
   // automatic mode runs (set by the start-up from the resources, "1234").
   std::string check_run_mode;
   std::string check_tests;
+  // What Notes showed just before the welcome dialog of a first run; the
+  // import of that run takes it instead of what the check left in Notes.
+  // Empty on every other run, or when it could not be read.
+  std::optional<NotesSelectionRecord> recorded_selection;
 
   // Held beside the Category Manager record (settings.Category) while one
   // document is imported: bring the document's content into the topic, the

@@ -55,10 +55,19 @@ void LinkCurrentView(LinkerContext& context) {
   std::shared_ptr<MindManagerTopic> topic = selection->PrimaryTopic();
   if (!topic) return;
 
-  std::shared_ptr<NotesUIView> ui_view = Required(context.notes.ole_workspace)->CURRENTVIEW();
-  if (!ui_view) return;
-  std::shared_ptr<NotesDatabase> database = Required(Required(ui_view->View())->Parent());
-  std::string view_name = ui_view->VIEWNAME();
+  // A first run links the view Notes showed before the interface check.
+  std::shared_ptr<NotesDatabase> database;
+  std::string view_name;
+  if (const std::optional<NotesSelectionRecord>& recorded = context.recorded_selection) {
+    if (!recorded->has_view) return;
+    database = Required(recorded->view_database);
+    view_name = recorded->view_name;
+  } else {
+    std::shared_ptr<NotesUIView> ui_view = Required(context.notes.ole_workspace)->CURRENTVIEW();
+    if (!ui_view) return;
+    database = Required(Required(ui_view->View())->Parent());
+    view_name = ui_view->VIEWNAME();
+  }
   std::shared_ptr<NotesView> view;
   if (!view_name.empty()) view = database->GetView(view_name);
   if (view_name.empty() || !view) {

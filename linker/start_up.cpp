@@ -7,6 +7,7 @@
 #include "linker/check/welcome.h"
 #include "linker/linker_context.h"
 #include "linker/linker_main.h"
+#include "linker/notes_selection.h"
 #include "shared/automation_error.h"
 #include "shared/captions.h"
 #include "shared/files.h"
@@ -113,6 +114,9 @@ bool RegisterInstallation(LinkerContext& context) {
   }
 
   if (context.settings.CheckFirst && !InterfaceOk(context)) {
+    // The check opens the inbox and composes a memo: what the user had
+    // selected is taken down first, for the import of this run.
+    context.recorded_selection = RecordNotesSelection(context);
     ShowWelcomeDialog(context);
     context.settings = LoadSettings(registry, context.locale());
     if (!InterfaceOk(context)) {
