@@ -22,6 +22,10 @@ SECTIONS = [
         ("msgTitle", "Ravelin", "Ravelin"),
         ("msgNoView", "The current view could not be found!",
          "Die aktuelle Ansicht konnte nicht gefunden werden!"),
+        ("msgMapPartTopicDeleted",
+         "The topic of these map part settings has been deleted. The settings were not saved.",
+         "Der Zweig dieser Map-Teil-Einstellungen wurde gelöscht. Die Einstellungen wurden "
+         "nicht gespeichert."),
         ("msgWrongVersion", "This MindManager version is not supported!",
          "Diese MindManager-Version wird nicht unterstützt!"),
         ("msg9001", "9001: Error reading the application settings!",
