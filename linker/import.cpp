@@ -130,8 +130,8 @@ void ApplyTaskDocument(LinkerContext& context, MindManagerTopic& topic,
 // no file.
 std::optional<std::string> IconFile(LinkerContext& context, const std::string& name) {
   if (!IsPlainFileName(name)) return std::nullopt;
-  std::string path = JoinPath(JoinPath(context.settings.MainDir, "Icons"), name);
-  if (!FileExists(path)) return std::nullopt;
+  std::optional<std::string> path = InstallationPath(context.settings.MainDir, {"Icons", name});
+  if (!path || !FileExists(*path)) return std::nullopt;
   return path;
 }
 

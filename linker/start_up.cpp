@@ -104,7 +104,7 @@ void CopyRegistryValue(LinkerContext& context, Hive source_root, const std::stri
 }
 
 std::string IconInstallerPath(const std::string& main_dir) {
-  return main_dir + "Notes65" + PathSeparator() + "Glyphset" + ProgramSuffix();
+  return InstallationPath(main_dir, {"Notes65", "Glyphset" + ProgramSuffix()}).value_or("");
 }
 
 bool RegisterInstallation(LinkerContext& context) {
@@ -167,10 +167,9 @@ bool RegisterInstallation(LinkerContext& context) {
     // Without an installation directory the name would be relative and
     // could start whatever lies in the current folder: that counts as an
     // installer that cannot be started.
-    const std::string& dir = context.settings.MainDir;
-    if (!dir.empty() && context.platform.shell != nullptr) {
-      context.platform.shell->Open(
-          {"open", IconInstallerPath(dir), "/SILENT", "", ShowState::kNormal});
+    std::string installer = IconInstallerPath(context.settings.MainDir);
+    if (!installer.empty() && context.platform.shell != nullptr) {
+      context.platform.shell->Open({"open", installer, "/SILENT", "", ShowState::kNormal});
     }
     context.settings.RVSymbols = kIconSetDate;
     SetValue(registry, Hive::kCurrentUser, kSettingsKey, "RVSymbols", Value(kIconSetDate));

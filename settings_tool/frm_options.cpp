@@ -298,11 +298,14 @@ void frmOptions::cmdOK_Click() {
 void frmOptions::cmdCancel_Click() { Unload(); }
 
 std::string frmOptions::SupportProgram(const std::string& name) const {
-  std::string support = JoinPath(InstallationFolder(context_.settings.MainDir), "Support");
-  return JoinPath(support, ProgramFileName(name));
+  return InstallationPath(context_.settings.MainDir, {"Support", ProgramFileName(name)})
+      .value_or("");
 }
 
 void frmOptions::Open(const std::string& file, ShowState show) {
+  // Without an installation folder there is no support program to start,
+  // and never one of the current folder.
+  if (file.empty()) return;
   ShellOpen(context_.platform.shell, file, show);
 }
 

@@ -210,6 +210,21 @@ TEST_F(RegistrationTest, WithoutAnInstallationDirectoryNothingIsStarted) {
   EXPECT_EQ(User(kSettingsKey, "RVSymbols"), "20090823");
 }
 
+TEST_F(RegistrationTest, AMainDirWithoutItsSeparatorStillStartsTheIconInstaller) {
+  for (const char* main_dir : {"/opt/Ravelin3", "/opt/Ravelin3\\"}) {
+    SCOPED_TRACE(main_dir);
+    registry_.DeleteKey(Hive::kCurrentUser, "Software");
+    shell_.requests.clear();
+    Machine("MainDir", Text(main_dir));
+    Machine("CheckFirst", Text("0"));
+    context_.settings = LoadSettings(registry_, locale_);
+    EXPECT_TRUE(RegisterInstallation(context_));
+    ASSERT_EQ(shell_.requests.size(), 1u);
+    EXPECT_EQ(shell_.requests[0].file, "/opt/Ravelin3/Notes65/Glyphset");
+    EXPECT_EQ(User(kSettingsKey, "RVSymbols"), "20090823");
+  }
+}
+
 TEST(CopyRegistryValue, KindsAndMissingSource) {
   testing::MemoryRegistry registry;
   LinkerContext context;
