@@ -42,8 +42,10 @@ class frmPassword : public Form {
   explicit frmPassword(SharedContext& context);
 
   void Form_Load() override;
-  // Keeps the protected password in memory; with "Save password" ticked also
-  // in the registry with WP = "P", otherwise clears the saved one there.
+  // Keeps the typed password in memory for this run. With "Save password"
+  // ticked it is protected and kept in TH (memory and registry) with WP =
+  // "P"; a store that cannot protect it is reported and TH is not written.
+  // Not ticked: nothing is protected and the saved one is cleared there.
   void cmdOK_Click();
   void cmdCancel_Click();
 

@@ -40,6 +40,10 @@ SECTIONS = [
          "Bitte wenden Sie sich an Ihren Administrator."),
         ("msgLocationNotFound", "Location not found: %1", "Umgebung nicht gefunden: %1"),
         ("msgIsRunningNotes", "Does your Notes client run?", "Läuft Ihr Notes-Client?"),
+        ("msgPasswordNotSaved",
+         "Your password could not be saved. It is used for this session only." + CRLF + "%1",
+         "Ihr Kennwort konnte nicht gespeichert werden. Es gilt nur für diese Sitzung."
+         + CRLF + "%1"),
         ("msgURLHome", SITE_URL, SITE_URL),
     ]),
     ("msgCommand", [
