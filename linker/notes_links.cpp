@@ -91,9 +91,11 @@ void LinkCurrentView(LinkerContext& context) {
   }
 }
 
-std::string BrowserValue(SharedContext& context, const std::string& what) {
+std::string BrowserValue(LinkerContext& context, const std::string& what) {
+  const std::optional<NotesSelectionRecord>& recorded = context.recorded_selection;
   std::shared_ptr<NotesUIDocument> ui_document =
-      Required(Required(context.notes.ole_workspace)->CURRENTDOCUMENT());
+      Required(recorded ? recorded->current_ui_document
+                        : Required(context.notes.ole_workspace)->CURRENTDOCUMENT());
   std::shared_ptr<NotesEmbeddedBrowser> browser = Required(ui_document->GetObject("Browser"));
   // The page is read as the client does before asking for its address.
   browser->Document();

@@ -48,8 +48,9 @@ NotesSelectionRecord Record(LinkerContext& context) {
 
   NotesSelectionRecord record;
   record.current_database = session->CurrentDatabase();
-  if (std::shared_ptr<NotesUIDocument> ui_document = workspace->CURRENTDOCUMENT()) {
-    record.current_document = ui_document->Document();
+  record.current_ui_document = workspace->CURRENTDOCUMENT();
+  if (record.current_ui_document) {
+    record.current_document = record.current_ui_document->Document();
   }
   if (std::shared_ptr<NotesUIView> ui_view = workspace->CURRENTVIEW()) {
     record.has_view = true;

@@ -14,11 +14,14 @@ struct LinkerContext;
 class NotesDatabase;
 class NotesDocument;
 class NotesDocumentCollection;
+class NotesUIDocument;
 
 struct NotesSelectionRecord {
   // The session's current database; null when there is none.
   std::shared_ptr<NotesDatabase> current_database;
-  // The back-end document of the front window; null when it shows none.
+  // The front window's document (for its embedded browser) and its
+  // back-end document; null when it shows none.
+  std::shared_ptr<NotesUIDocument> current_ui_document;
   std::shared_ptr<NotesDocument> current_document;
   // Whether the front window showed a view; its name and the database of
   // its back-end view.
