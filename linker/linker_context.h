@@ -8,16 +8,14 @@
 #include <optional>
 #include <string>
 
+#include "linker/check/check_context.h"
 #include "linker/notes_selection.h"
-#include "shared/context.h"
 
 namespace rv {
 
 class MindManagerApplication;
 
-struct LinkerContext : SharedContext {
-  // "EXE": the build kind, read by the welcome dialog.
-  std::string BuildKind;
+struct LinkerContext : CheckContext {
   // The running MindManager, created at start and held for the run.
   std::shared_ptr<MindManagerApplication> MindManagerApp;
   // The line-break text (CR LF), set by the start-up.
@@ -30,11 +28,6 @@ struct LinkerContext : SharedContext {
   bool link_back = false;
   std::string notes_option;
 
-  // The interface check: how the check window runs ("AUTO", "DIALOG" or
-  // empty; set by the welcome dialog) and the digits of the tests the
-  // automatic mode runs (set by the start-up from the resources, "1234").
-  std::string check_run_mode;
-  std::string check_tests;
   // What Notes showed just before the welcome dialog of a first run; the
   // import of that run takes it instead of what the check left in Notes.
   // Empty on every other run, or when it could not be read.

@@ -1,7 +1,6 @@
 #include "settings_tool/frm_options.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>  // getpid
 
 #include <filesystem>
 #include <optional>
@@ -12,6 +11,7 @@
 #include "platform/desktop/state_file.h"
 #include "settings_tool/tests/settings_tool_support.h"
 #include "shared/settings.h"
+#include "shared/testing/temp_folder.h"
 
 namespace rv {
 namespace {
@@ -381,9 +381,8 @@ class WatchedRegistry : public desktop::DesktopRegistry {
 };
 
 TEST(FrmOptionsOnTheDesktop, SavingReachesTheHiveInOneWrite) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("rv-options-hive-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
+  testing::TempFolder folder;
+  const std::filesystem::path& dir = folder.Path();
   WatchedRegistry registry(dir / "HKEY_LOCAL_MACHINE.reg", dir / "HKEY_CURRENT_USER.reg");
   SetValueCreatingKey(registry, Hive::kCurrentUser, kSettingsKey, "COM", Value("X"));
   SetValueCreatingKey(registry, Hive::kCurrentUser, kSettingsKey, "LNMaxDocs", Value(20));
@@ -411,7 +410,6 @@ TEST(FrmOptionsOnTheDesktop, SavingReachesTheHiveInOneWrite) {
   EXPECT_EQ(saved.LNMaxDocs, 35);
   EXPECT_TRUE(saved.COM);
   EXPECT_EQ(saved.LNPickList, "SP");
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
