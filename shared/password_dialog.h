@@ -13,6 +13,11 @@
 //   else: a wrong saved password (not ours, another user's key, an old
 //         scramble): clear TH in memory and ask again with the dialog.
 //
+// What the dialog's user typed serves the rest of the run from memory
+// (NotesSessions::entered_password), before any saved one: it is protected
+// only when it is to be saved, and a store that cannot protect it costs the
+// saving, never the login.
+//
 // EncodePassword and DecodePassword remain as the pure scramble functions,
 // for whatever must still read or write that form.
 
