@@ -75,7 +75,9 @@ std::optional<std::string> FindEntry(const std::string& folder, const std::strin
 std::optional<std::string> TemplateFile(LinkerContext& context, const std::string& set,
                                         const std::string& file) {
   if (!IsPlainFileName(file)) return std::nullopt;
-  std::string folder = JoinPath(context.settings.MainDir, "XHTML");
+  std::optional<std::string> xhtml = InstallationPath(context.settings.MainDir, {"XHTML"});
+  if (!xhtml) return std::nullopt;
+  std::string folder = *xhtml;
   if (!set.empty()) {
     if (!IsPlainFileName(set)) return std::nullopt;
     std::optional<std::string> set_folder = FindEntry(folder, set, true);

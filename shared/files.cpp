@@ -85,6 +85,16 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   return folder + PathSeparator() + name;
 }
 
+std::optional<std::string> InstallationPath(const std::string& main_dir,
+                                            std::initializer_list<std::string> parts) {
+  if (main_dir.empty() || !fs::path(main_dir).is_absolute()) return std::nullopt;
+  std::string path = main_dir;
+  // A root folder keeps its one separator.
+  while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+  for (const std::string& part : parts) path = JoinPath(path, part);
+  return path;
+}
+
 bool IsPlainFileName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
   if (name.find_first_of("/\\") != std::string::npos) return false;

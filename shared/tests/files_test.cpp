@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -87,6 +88,31 @@ TEST_F(FilesTest, FailuresCarryTheFileErrorNumbers) {
 TEST(PathText, Utf8RoundTripsThroughAPath) {
   for (const std::string text : {"plain", "Größe", "a/b", "€ 100", ""}) {
     EXPECT_EQ(Utf8FromPath(PathFromUtf8(text)), text) << text;
+  }
+}
+
+TEST(InstallationPath, OneSeparatorBetweenMainDirAndEachPartAndNoneWithoutAnAbsoluteMainDir) {
+  const std::string sep(1, PathSeparator());
+  const std::string expected = "/opt/Ravelin3" + sep + "Notes65" + sep + "Glyphset";
+  struct Case {
+    std::string main_dir;
+    std::optional<std::string> path;
+  };
+  const Case cases[] = {
+      {"/opt/Ravelin3/", expected},
+      {"/opt/Ravelin3", expected},
+      // Written on Windows, or twice.
+      {"/opt/Ravelin3\\", expected},
+      {"/opt/Ravelin3//", expected},
+      {"/", "/Notes65" + sep + "Glyphset"},
+      // Nothing relative to the current folder.
+      {"", std::nullopt},
+      {"Ravelin3/", std::nullopt},
+      {"./", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("MainDir '" + c.main_dir + "'");
+    EXPECT_EQ(InstallationPath(c.main_dir, {"Notes65", "Glyphset"}), c.path);
   }
 }
 
