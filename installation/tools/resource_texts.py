@@ -37,6 +37,9 @@ SECTIONS = [
         ("msgLocationNotFound", "Location not found: %1", "Umgebung nicht gefunden: %1"),
         ("msgIsRunningNotes", "Does your Notes client run?", "Läuft Ihr Notes-Client?"),
         ("msgURLHome", SITE_URL, SITE_URL),
+        # The import's progress window, from 50 selected documents on.
+        ("msgImportProgress", "Importing document %1 of %2", "Dokument %1 von %2 wird importiert"),
+        ("msgImportCancel", "Cancel", "Abbrechen"),
     ]),
     ("msgCommand", [
         ("CaptionOptions", "Ravelin options...", "Ravelin-Optionen..."),

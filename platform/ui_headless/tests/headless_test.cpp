@@ -322,7 +322,7 @@ TEST(DesktopUiChooser, EnvironmentChoosesTheRendererAndNothingShownLoadsNoQt) {
   ::setenv("RAVELIN_UI_QT_PLUGIN", "/nonexistent/librv_ui_qt.so", 1);
   {
     DesktopUi ui{Journal(journal)};
-    EXPECT_THROW(ui.RendererName(), UiScriptError);
+    EXPECT_THROW(ui.RendererName(), UiUnavailableError);
   }
   ::unsetenv("RAVELIN_UI_QT_PLUGIN");
   ::setenv("RAVELIN_UI", "headless", 1);
