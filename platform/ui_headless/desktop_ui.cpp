@@ -99,7 +99,8 @@ std::string OneLine(const std::string& text) {
     char c = text[i];
     if (c == '\r' || c == '\n') {
       if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      line.push_back(' ');
+      // "1011: " CR LF "..." reads as "1011: ...": no second blank.
+      if (!line.empty() && line.back() != ' ') line.push_back(' ');
     } else {
       line.push_back(c);
     }

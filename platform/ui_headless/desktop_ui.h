@@ -84,7 +84,8 @@ class DesktopUi : public Ui {
 // box's text is left out.
 nlohmann::json FormValues(const Form& form);
 
-// A text as one line: each line break (CR LF, CR or LF) becomes a blank.
+// A text as one line: line breaks (CR LF, CR or LF) become one blank, none
+// at the start or after a blank.
 std::string OneLine(const std::string& text);
 
 // Where the Qt plugin is looked for: RAVELIN_UI_QT_PLUGIN, the program's own
