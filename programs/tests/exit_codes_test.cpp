@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,6 +13,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "shared/testing/run_process.h"
 
@@ -64,8 +67,8 @@ class Desktop {
     std::ofstream(Root() / relative, std::ios::binary | std::ios::trunc) << text;
   }
   int Imported() {
-    ProcessResult outline = Run("tools/rvdesk/rvdesk", {"mm", "outline", "--topic",
-                                                        "Project Apollo/Planning"});
+    ProcessResult outline =
+        Run("tools/rvdesk/rvdesk", {"mm", "outline", "--topic", "Project Apollo/Planning"});
     int count = 0;
     for (std::size_t at = 0; (at = outline.out.find("[from Notes]", at)) != std::string::npos;
          ++at) {
@@ -135,7 +138,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ImportDone", nullptr, "Ravelin31", {}, 0, "", 2},
         Case{"ArgumentEndsAtOnce", nullptr, "Ravelin31", {"-x"}, 0, "", 0},
         Case{"Setup9001ThenImport",
-             [](Desktop& d) { ASSERT_EQ(d.Rvdesk({"reg", "delete", "HKLM", kUserSettings}), 0); },
+             [](Desktop& d) {
+               ASSERT_EQ(d.Rvdesk({"reg", "delete", "HKLM", kUserSettings}), 0);
+             },
              "Ravelin31",
              {},
              0,
@@ -143,7 +148,9 @@ INSTANTIATE_TEST_SUITE_P(
              "settings! -> ok\n",
              2},
         Case{"MindManagerMissing1011",
-             [](Desktop& d) { ASSERT_EQ(d.Rvdesk({"mm", "app", "--installed", "no"}), 0); },
+             [](Desktop& d) {
+               ASSERT_EQ(d.Rvdesk({"mm", "app", "--installed", "no"}), 0);
+             },
              "Ravelin31",
              {},
              1,
@@ -151,14 +158,18 @@ INSTANTIATE_TEST_SUITE_P(
              "(MindManager is not installed) -> ok\n",
              -1},
         Case{"NotesNotRunning1011",
-             [](Desktop& d) { ASSERT_EQ(d.Rvdesk({"notes", "client", "--running", "no"}), 0); },
+             [](Desktop& d) {
+               ASSERT_EQ(d.Rvdesk({"notes", "client", "--running", "no"}), 0);
+             },
              "Ravelin31",
              {},
              1,
              "1011: ActiveX component can't create object -> ok",
              0},
         Case{"WrongMindManagerVersion",
-             [](Desktop& d) { ASSERT_EQ(d.Rvdesk({"mm", "app", "--version", "7.0.1"}), 0); },
+             [](Desktop& d) {
+               ASSERT_EQ(d.Rvdesk({"mm", "app", "--version", "7.0.1"}), 0);
+             },
              "Ravelin31",
              {},
              1,
@@ -202,10 +213,17 @@ INSTANTIATE_TEST_SUITE_P(
              "is not a Ravelin desktop (it has no registry/HKEY_LOCAL_MACHINE.reg); make one "
              "with: rvdesk --desktop ",
              -1},
-        Case{"SettingsDialog", nullptr, "Kestrel31", {"OPTIONS"}, 0,
-             "Kestrel31: form frmOptions \"Ravelin Settings\": closed by cmdOK\n", -1},
+        Case{"SettingsDialog",
+             nullptr,
+             "Kestrel31",
+             {"OPTIONS"},
+             0,
+             "Kestrel31: form frmOptions \"Ravelin Settings\": closed by cmdOK\n",
+             -1},
         Case{"SettingsRunTimeError",
-             [](Desktop& d) { ASSERT_EQ(d.Rvdesk({"mm", "app", "--installed", "no"}), 0); },
+             [](Desktop& d) {
+               ASSERT_EQ(d.Rvdesk({"mm", "app", "--installed", "no"}), 0);
+             },
              "Kestrel31",
              {"OPTIONS"},
              1,
@@ -214,7 +232,9 @@ INSTANTIATE_TEST_SUITE_P(
              -1},
         Case{"IconsInstalled", nullptr, "Glyphset", {"/SILENT"}, 0, "", -1},
         Case{"IconsWithoutInstallationRecord",
-             [](Desktop& d) { ASSERT_EQ(d.Rvdesk({"reg", "delete", "HKLM", kUserSettings}), 0); },
+             [](Desktop& d) {
+               ASSERT_EQ(d.Rvdesk({"reg", "delete", "HKLM", kUserSettings}), 0);
+             },
              "Glyphset",
              {},
              1,
@@ -222,20 +242,63 @@ INSTANTIATE_TEST_SUITE_P(
              "found. Icon installation canceled! -> ok\n",
              -1},
         Case{"IconsSilentWithoutInstallationRecord",
-             [](Desktop& d) { ASSERT_EQ(d.Rvdesk({"reg", "delete", "HKLM", kUserSettings}), 0); },
+             [](Desktop& d) {
+               ASSERT_EQ(d.Rvdesk({"reg", "delete", "HKLM", kUserSettings}), 0);
+             },
              "Glyphset",
              {"/SILENT"},
              1,
              "Glyphset: NOT_MAINDIR: The main directory of Ravelin could not be found.",
              -1},
         Case{"IconsWithoutDominoObjects",
-             [](Desktop& d) { ASSERT_EQ(d.Rvdesk({"notes", "client", "--com", "no"}), 0); },
+             [](Desktop& d) {
+               ASSERT_EQ(d.Rvdesk({"notes", "client", "--com", "no"}), 0);
+             },
              "Glyphset",
              {},
              1,
              "Glyphset: NO_DOMINO: The Domino objects of Notes are not available.",
              -1}),
     PrintName);
+
+// A long import on the real programs: 60 documents selected, Cancel pressed
+// by the script after the 7th. The run did its job: exit 0, seven topics.
+TEST(LongImport, AHeadlessScriptPressesCancelAndWhatWasImportedStays) {
+  Desktop desktop("long-import");
+  desktop.Prepare();
+  if (::testing::Test::HasFatalFailure()) return;
+  fs::path data =
+      fs::path(std::getenv("RV_SOURCE_DIR")) / "platform/notes/tests/data/plomino-test_100docs.xml";
+  ASSERT_EQ(desktop.Rvdesk({"notes", "import", data.string(), "--as", "big.nsf"}), 0);
+  ProcessResult docs = desktop.Run(rv::testing::BuiltFile("tools/rvdesk/rvdesk"),
+                                   {"--json", "notes", "docs", "big.nsf", "--view", "all_files"});
+  ASSERT_EQ(docs.code, 0) << docs.err;
+  std::vector<std::string> select = {"notes", "select", "big.nsf", "all_files"};
+  for (const nlohmann::json& doc : nlohmann::json::parse(docs.out)) {
+    if (select.size() < 4 + 60) select.push_back(doc["unid"].get<std::string>());
+  }
+  ASSERT_EQ(select.size(), 64u);
+  ASSERT_EQ(desktop.Rvdesk(select), 0) << desktop.Log();
+  fs::path script = desktop.Root() / "cancel.jsonl";
+  std::ofstream(script) << R"({"progress": "cancel", "after": 7})"
+                        << "\n";
+
+  ProcessResult run = desktop.Run("bin/Ravelin31", {}, {{"RAVELIN_UI_SCRIPT", script.string()}});
+
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(desktop.Imported(), 7);
+  EXPECT_EQ(run.err,
+            "Ravelin31: progress window \"Ravelin\": Importing document 1 of 60 (Cancel stops "
+            "after the current step)\n"
+            "Ravelin31: progress window \"Ravelin\" closed: 7 of 60 done, cancelled\n");
+  std::string journal = ReadWholeFile(desktop.Root() / "journal.jsonl");
+  int progress_lines = 0;
+  for (std::size_t at = 0; (at = journal.find("\"event\":\"progress\"", at)) != std::string::npos;
+       ++at) {
+    ++progress_lines;
+  }
+  EXPECT_EQ(progress_lines, 2) << journal;  // opened and closed, not once per document
+}
 
 // A folder that is no desktop stays as it was: nothing is created there.
 TEST(ExitCodesNoDesktop, NothingIsWrittenIntoAFolderThatIsNoDesktop) {
@@ -258,8 +321,7 @@ TEST(ExitCodesNoDesktop, NothingIsWrittenIntoAFolderThatIsNoDesktop) {
   EXPECT_TRUE(fs::is_empty(folder.Path()));
   rv::testing::ProcessOptions options;
   options.env["RAVELIN_DESKTOP"] = missing.string();
-  ProcessResult run =
-      rv::testing::RunProcess(rv::testing::BuiltFile("bin/Ravelin31"), {}, options);
+  ProcessResult run = rv::testing::RunProcess(rv::testing::BuiltFile("bin/Ravelin31"), {}, options);
   EXPECT_NE(run.err.find("there is no desktop in " + missing.string() +
                          " (the folder does not exist); make one with: rvdesk --desktop '" +
                          missing.string() + "' init"),
