@@ -43,7 +43,7 @@ class Desktop {
     rv::testing::ProcessOptions options;
     options.env = std::move(env);
     options.env.try_emplace("RAVELIN_DESKTOP", Root().string());
-    options.env["RAVELIN_UI"] = "headless";
+    options.env.try_emplace("RAVELIN_UI", "headless");
     fs::path file = program.is_absolute() ? program : rv::testing::BuiltFile(program);
     return rv::testing::RunProcess(file, args, options);
   }
@@ -298,6 +298,45 @@ TEST(LongImport, AHeadlessScriptPressesCancelAndWhatWasImportedStays) {
     ++progress_lines;
   }
   EXPECT_EQ(progress_lines, 2) << journal;  // opened and closed, not once per document
+}
+
+// Without a display that answers: RAVELIN_UI=qt ends with a message and exit
+// code 1 instead of Qt's abort; without RAVELIN_UI the dialogs run headless.
+TEST(NoDisplay, QtAskedForEndsClearlyAndTheDefaultGoesHeadless) {
+  if (!fs::exists(rv::testing::BuiltFile("plugins/librv_ui_qt.so"))) {
+    GTEST_SKIP() << "built without the Qt dialogs";
+  }
+  ASSERT_FALSE(fs::exists("/tmp/.X11-unix/X77")) << "display :77 exists on this machine";
+  Desktop desktop("no-display");
+  desktop.Prepare();
+  if (::testing::Test::HasFatalFailure()) return;
+  struct Row {
+    const char* ui;
+    const char* display;
+    int code;
+    const char* err;
+  } rows[] = {
+      {"qt", ":77", 1,
+       "Kestrel31: RAVELIN_UI=qt, but the Qt dialogs cannot be shown: the X display \":77\" "
+       "does not answer\n"},
+      {"qt", "", 1,
+       "Kestrel31: RAVELIN_UI=qt, but the Qt dialogs cannot be shown: $DISPLAY is not set\n"},
+      {"", ":77", 0,
+       "Kestrel31: the Qt dialogs cannot be shown: the X display \":77\" does not answer; "
+       "dialogs run headless\n"
+       "Kestrel31: form frmOptions \"Ravelin Settings\": closed by cmdOK\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.ui) + " " + row.display);
+    ProcessResult run = desktop.Run("bin/Kestrel31", {"OPTIONS"},
+                                    {{"RAVELIN_UI", row.ui},
+                                     {"DISPLAY", row.display},
+                                     {"WAYLAND_DISPLAY", ""},
+                                     {"XDG_SESSION_TYPE", ""},
+                                     {"QT_QPA_PLATFORM", ""}});
+    EXPECT_EQ(run.code, row.code);
+    EXPECT_EQ(run.err, row.err);
+  }
 }
 
 // A folder that is no desktop stays as it was: nothing is created there.
