@@ -7,6 +7,7 @@
 
 #include "platform/desktop/desktop.h"
 #include "platform/ui_headless/headless_renderer.h"
+#include "shared/automation_error.h"
 
 #ifndef RV_UI_PLUGIN_DIR
 #define RV_UI_PLUGIN_DIR ""
@@ -55,12 +56,15 @@ class JournaledProgress : public ProgressWindow {
     }
   }
   ~JournaledProgress() override {
-    journal_.Append("progress", json{{"state", "closed"},
-                                     {"title", title_},
-                                     {"text", text_},
-                                     {"done", done_},
-                                     {"total", total_},
-                                     {"cancelled", cancelled_}});
+    // Also closed while an error unwinds the job: the journal must not throw here.
+    IgnoreErrors([&] {
+      journal_.Append("progress", json{{"state", "closed"},
+                                       {"title", title_},
+                                       {"text", text_},
+                                       {"done", done_},
+                                       {"total", total_},
+                                       {"cancelled", cancelled_}});
+    });
     if (report_) {
       std::cerr << Journal::ProgramName() << ": progress window " << Quoted(title_)
                 << " closed: " << done_ << " of " << total_ << " done"
