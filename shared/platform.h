@@ -140,11 +140,10 @@ class Ui {
   // Opens a progress window over `total` steps, showing `text` (the first
   // step), with a Cancel button captioned `cancel_caption`. A Ui that has no
   // progress window returns null; the job then runs without one.
-  virtual std::unique_ptr<ProgressWindow> OpenProgress(const std::string& title,
-                                                       const std::string& text,
-                                                       const std::string& cancel_caption,
-                                                       int total) {
-    (void)title, (void)text, (void)cancel_caption, (void)total;
+  virtual std::unique_ptr<ProgressWindow> OpenProgress(const std::string& /*title*/,
+                                                       const std::string& /*text*/,
+                                                       const std::string& /*cancel_caption*/,
+                                                       int /*total*/) {
     return nullptr;
   }
 };
