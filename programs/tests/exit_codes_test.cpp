@@ -27,7 +27,7 @@ using rv::testing::ReadWholeFile;
 constexpr const char* kUserSettings = "Software\\Ravelin3\\Settings";
 
 // A desktop from the demo example with the installation, the first-run
-// check switched off, "Planning" selected in the map and two memos in the
+// check switched off, the icons installed, "Planning" selected in the map and two memos in the
 // inbox: a plain import would do its job.
 class Desktop {
  public:
@@ -51,6 +51,9 @@ class Desktop {
     ASSERT_EQ(Rvdesk({"init", "--example", "demo"}), 0) << log_;
     ASSERT_EQ(Rvdesk({"install"}), 0) << log_;
     ASSERT_EQ(Rvdesk({"reg", "set", "HKCU", kUserSettings, "CheckFirst", "0"}), 0) << log_;
+    // The icons are in: the linker starts no icon installer that would run
+    // on its own beside the case (programs_test covers that start).
+    ASSERT_EQ(Rvdesk({"reg", "set", "HKCU", kUserSettings, "RVSymbols", "20090823"}), 0) << log_;
     ASSERT_EQ(Rvdesk({"mm", "select", "Project Apollo/Planning"}), 0) << log_;
     ASSERT_EQ(Rvdesk({"notes", "select", "mail\\aberger.nsf", "($Inbox)",
                       "0A1B2C3D4E5F60718293A4B5C6D7E801", "0A1B2C3D4E5F60718293A4B5C6D7E802"}),
