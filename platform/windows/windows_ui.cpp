@@ -6,6 +6,7 @@
 #include "platform/ui_headless/headless_renderer.h"
 #include "platform/ui_headless/ui_script.h"
 #include "platform/windows/wide.h"
+#include "platform/windows/win32_renderer.h"
 #include "platform/windows/win_system.h"
 #include "shared/files.h"
 
@@ -36,12 +37,13 @@ const std::string& WindowsUi::RendererName() {
 
 desktop::UiRenderer& WindowsUi::Renderer() {
   if (renderer_) return *renderer_;
-  std::string mode = WinEnvironment().Variable("RAVELIN_UI");
-  if (mode != "" && mode != "headless") {
-    throw desktop::UiScriptError("RAVELIN_UI is \"headless\" on Windows, not \"" + mode + "\"");
+  if (WinEnvironment().Variable("RAVELIN_UI") == "headless") {
+    renderer_ = std::make_unique<desktop::HeadlessRenderer>(desktop::UiScript::FromEnvironment());
+    renderer_name_ = "headless";
+  } else {
+    renderer_ = std::make_unique<Win32Renderer>();
+    renderer_name_ = "win32";
   }
-  renderer_ = std::make_unique<desktop::HeadlessRenderer>(desktop::UiScript::FromEnvironment());
-  renderer_name_ = "headless";
   return *renderer_;
 }
 
@@ -118,5 +120,63 @@ void WindowsUi::JournalForm(Form& form, bool shown) {
 }
 
 ScreenSize WindowsUi::Screen() { return Renderer().Screen(); }
+
+namespace {
+
+// Journaled when it opens and when it closes, as on the desktop.
+class JournaledProgress : public ProgressWindow {
+ public:
+  JournaledProgress(std::unique_ptr<ProgressWindow> window, std::function<void(json)> journal,
+                    std::string title, std::string text, int total)
+      : window_(std::move(window)),
+        journal_(std::move(journal)),
+        title_(std::move(title)),
+        text_(std::move(text)),
+        total_(total) {
+    journal_(json{{"state", "open"}, {"title", title_}, {"text", text_}, {"total", total_}});
+  }
+  ~JournaledProgress() override {
+    journal_(json{{"state", "closed"},
+                  {"title", title_},
+                  {"text", text_},
+                  {"done", done_},
+                  {"total", total_},
+                  {"cancelled", cancelled_}});
+  }
+  JournaledProgress(const JournaledProgress&) = delete;
+  JournaledProgress& operator=(const JournaledProgress&) = delete;
+
+  void Update(int done, const std::string& text) override {
+    done_ = done;
+    text_ = text;
+    window_->Update(done, text);
+  }
+  bool CancelRequested() override {
+    if (window_->CancelRequested()) cancelled_ = true;
+    return cancelled_;
+  }
+
+ private:
+  std::unique_ptr<ProgressWindow> window_;
+  std::function<void(json)> journal_;
+  std::string title_;
+  std::string text_;
+  int total_;
+  int done_ = 0;
+  bool cancelled_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ProgressWindow> WindowsUi::OpenProgress(const std::string& title,
+                                                        const std::string& text,
+                                                        const std::string& cancel_caption,
+                                                        int total) {
+  std::unique_ptr<ProgressWindow> window =
+      Renderer().OpenProgress(title, text, cancel_caption, total);
+  return std::make_unique<JournaledProgress>(
+      std::move(window), [this](json fields) { Journal("progress", std::move(fields)); }, title,
+      text, total);
+}
 
 }  // namespace rv::win

@@ -1,15 +1,15 @@
 #pragma once
 
 // The Ui of a Windows program. RAVELIN_UI=headless chooses the headless
-// renderer, which follows RAVELIN_UI_SCRIPT as on Linux; the Win32 dialogs
-// are not part of the program yet, so for now every program runs its
-// dialogs headless.
+// renderer, which follows RAVELIN_UI_SCRIPT as on Linux; any other value (or
+// none) the Win32 dialogs (win32_renderer.h).
 //
 // RAVELIN_JOURNAL names a file that gets one JSON line per message box,
 // input box and form, in the fields of the desktop's journal (docs/desktop.md),
 // so that tests under Wine check what the user saw. Never a password.
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,8 +34,12 @@ class WindowsUi : public Ui {
                        const std::string& default_text) override;
   void ShowModal(Form& form) override;
   ScreenSize Screen() override;
+  // The renderer's progress window, journaled when it opens and closes.
+  std::unique_ptr<ProgressWindow> OpenProgress(const std::string& title, const std::string& text,
+                                               const std::string& cancel_caption,
+                                               int total) override;
 
-  // "headless" (or "given"); chooses the renderer when that has not happened yet.
+  // "headless", "win32" (or "given"); chooses the renderer when that has not happened yet.
   const std::string& RendererName();
 
  private:
