@@ -20,9 +20,10 @@ CLANG_PACKAGES := clang libclang-rt-14-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 # What the Windows lane needs besides: the cross compiler, GoogleTest's
-# sources, the help compiler and 32-bit Wine (wine32 is an i386 package).
+# sources, the help compiler, 32-bit Wine (wine32 is an i386 package) and an
+# X server without a screen for its windows.
 WINDOWS_PACKAGES := cmake ninja-build git mingw-w64 googletest nlohmann-json3-dev fp-utils \
-  wine wine32:i386
+  wine wine32:i386 xvfb
 
 .PHONY: deps clang-deps install-packages configure build test test-clang demo format format-check clean windows-deps windows test-windows
 

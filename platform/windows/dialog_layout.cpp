@@ -108,8 +108,8 @@ class Layouter {
         break;
       }
       case ControlKind::kTextBox:
-        natural = static_cast<const TextBox*>(control)->MultiLine() ? kMultiLineWidth
-                                                                    : kTextBoxWidth;
+        natural =
+            static_cast<const TextBox*>(control)->MultiLine() ? kMultiLineWidth : kTextBoxWidth;
         break;
       case ControlKind::kTree:
         natural = kTreeSize;
@@ -147,8 +147,8 @@ class Layouter {
         declared = 0;  // the closed list has the font's height
         break;
       case ControlKind::kTextBox:
-        natural = static_cast<const TextBox*>(control)->MultiLine() ? kMultiLineHeight
-                                                                    : dlu::kEditHeight;
+        natural =
+            static_cast<const TextBox*>(control)->MultiLine() ? kMultiLineHeight : dlu::kEditHeight;
         break;
       case ControlKind::kTree:
         natural = kTreeSize;
@@ -157,8 +157,8 @@ class Layouter {
         natural = RowsHeight(Visible(RowsOf(control)), width);
         break;
       case ControlKind::kFrame:
-        natural = RowsHeight(Visible(RowsOf(control)), width - 2 * kFrameSide) + kFrameTop +
-                  kFrameBottom;
+        natural =
+            RowsHeight(Visible(RowsOf(control)), width - 2 * kFrameSide) + kFrameTop + kFrameBottom;
         break;
     }
     return std::max(natural, declared);

@@ -23,8 +23,8 @@ constexpr WORD kFirstControlId = 1000;
 constexpr UINT kShownMessage = WM_APP + 1;
 constexpr UINT kRefocusMessage = WM_APP + 2;
 
-constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT |
-                               DS_FIXEDSYS | WS_CLIPCHILDREN;
+constexpr DWORD kDialogStyle =
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_FIXEDSYS | WS_CLIPCHILDREN;
 
 void InitCommonControlsOnce() {
   static const bool done = [] {
@@ -68,9 +68,9 @@ class FormWindow {
     DialogTemplate dialog_template(Wide(form_.Caption()), kDialogStyle, 100, 60);
     HWND owner = ActiveFormDialog();
     OpenDialogs().push_back(this);
-    INT_PTR result = ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), dialog_template.Get(),
-                                               owner, &FormWindow::Proc,
-                                               reinterpret_cast<LPARAM>(this));
+    INT_PTR result =
+        ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), dialog_template.Get(), owner,
+                                  &FormWindow::Proc, reinterpret_cast<LPARAM>(this));
     DWORD error = ::GetLastError();
     OpenDialogs().erase(std::find(OpenDialogs().begin(), OpenDialogs().end(), this));
     if (owner != nullptr) ::SetActiveWindow(owner);
@@ -161,7 +161,7 @@ class FormWindow {
         if (control == nullptr || control->Kind() != ControlKind::kLinkLabel) return FALSE;
         auto dc = reinterpret_cast<HDC>(wparam);
         ::SetTextColor(dc, ::IsWindowEnabled(window) ? ::GetSysColor(COLOR_HOTLIGHT)
-                                                      : ::GetSysColor(COLOR_GRAYTEXT));
+                                                     : ::GetSysColor(COLOR_GRAYTEXT));
         ::SetBkMode(dc, TRANSPARENT);
         return reinterpret_cast<INT_PTR>(::GetSysColorBrush(COLOR_BTNFACE));
       }
@@ -212,12 +212,19 @@ class FormWindow {
           std::string text = Utf8(WindowText(window));
           Dispatch([box, text] { box->UserType(text); });
         } else if (code == EN_SETFOCUS) {
-          Dispatch([box] { box->UserFocus(); });
+          // Entering a box leaves the focused one first; when that one's
+          // validate refuses, the focus goes back to it.
+          bool entered = true;
+          Dispatch([box, &entered] { entered = box->UserFocus(); });
+          if (!entered && form_.Loaded()) RefocusModelBox();
         } else if (code == EN_KILLFOCUS) {
           // Another window taking the focus (a message box, another
-          // program) is not leaving the box.
+          // program) is not leaving the box; another text box leaves it
+          // when it takes the focus (above).
           HWND to = ::GetFocus();
           if (to == nullptr || !::IsChild(dialog_, to) || form_.Focused() != box) break;
+          const Control* next = ControlOfWindow(to);
+          if (next != nullptr && next->Kind() == ControlKind::kTextBox) break;
           bool left = true;
           Dispatch([box, &left] { left = box->UserLeave(); });
           if (!left && form_.Loaded()) ::PostMessageW(dialog_, kRefocusMessage, id, 0);
@@ -227,6 +234,13 @@ class FormWindow {
       default:
         break;
     }
+  }
+
+  void RefocusModelBox() {
+    const std::vector<Control*>& controls = form_.Controls();
+    auto it = std::find(controls.begin(), controls.end(), form_.Focused());
+    if (it == controls.end()) return;
+    ::PostMessageW(dialog_, kRefocusMessage, kFirstControlId + (it - controls.begin()), 0);
   }
 
   INT_PTR Notify(const NMHDR* header) {
@@ -277,8 +291,8 @@ class FormWindow {
           break;
         case ControlKind::kButton:
           window_class = L"BUTTON";
-          style |= WS_TABSTOP |
-                   (control == form_.DefaultButton() ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+          style |=
+              WS_TABSTOP | (control == form_.DefaultButton() ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
           break;
         case ControlKind::kCheckBox:
           window_class = L"BUTTON";
@@ -327,9 +341,9 @@ class FormWindow {
           ex_style, window_class, L"", style, 0, 0, 10, 10, dialog_,
           reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kFirstControlId + i)), instance, nullptr);
       if (window == nullptr) {
-        throw AutomationError(static_cast<long>(::GetLastError()),
-                              "The control " + control->Id() + " of " + form_.Name() +
-                                  " cannot be created");
+        throw AutomationError(
+            static_cast<long>(::GetLastError()),
+            "The control " + control->Id() + " of " + form_.Name() + " cannot be created");
       }
       ::SetPropW(window, kControlProperty, control);
       ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
@@ -446,8 +460,8 @@ class FormWindow {
     bool same = shown.size() == tree.Nodes().size();
     for (std::size_t i = 0; same && i < shown.size(); ++i) {
       const Tree::Node& node = tree.Nodes()[i];
-      same = shown[i].key == node.key && shown[i].text == node.text &&
-             shown[i].parent == node.parent;
+      same =
+          shown[i].key == node.key && shown[i].text == node.text && shown[i].parent == node.parent;
     }
     if (!same) {
       ::SendMessageW(window, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
@@ -478,8 +492,8 @@ class FormWindow {
         if (shown[i].key == selected->key) wanted = items[i];
       }
     }
-    auto current = reinterpret_cast<HTREEITEM>(
-        ::SendMessageW(window, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    auto current =
+        reinterpret_cast<HTREEITEM>(::SendMessageW(window, TVM_GETNEXTITEM, TVGN_CARET, 0));
     if (current != wanted) {
       ::SendMessageW(window, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(wanted));
     }
@@ -508,10 +522,12 @@ class FormWindow {
       return to_y(rect.bottom - rect.top);
     };
     metrics.twips_to_x = [base_x](int twips) {
-      return static_cast<int>(std::lround(twips / static_cast<double>(kTwipsPerPixel) * 4 / base_x));
+      return static_cast<int>(
+          std::lround(twips / static_cast<double>(kTwipsPerPixel) * 4 / base_x));
     };
     metrics.twips_to_y = [base_y](int twips) {
-      return static_cast<int>(std::lround(twips / static_cast<double>(kTwipsPerPixel) * 8 / base_y));
+      return static_cast<int>(
+          std::lround(twips / static_cast<double>(kTwipsPerPixel) * 8 / base_y));
     };
     return metrics;
   }
@@ -538,8 +554,8 @@ class FormWindow {
       DWORD style = static_cast<DWORD>(::GetWindowLongPtrW(dialog_, GWL_STYLE));
       DWORD ex_style = static_cast<DWORD>(::GetWindowLongPtrW(dialog_, GWL_EXSTYLE));
       ::AdjustWindowRectEx(&client, style, FALSE, ex_style);
-      ::SetWindowPos(dialog_, nullptr, 0, 0, client.right - client.left,
-                     client.bottom - client.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      ::SetWindowPos(dialog_, nullptr, 0, 0, client.right - client.left, client.bottom - client.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     const std::vector<Control*>& controls = form_.Controls();
     for (std::size_t i = 0; i < controls.size(); ++i) {
@@ -624,16 +640,16 @@ void ShowNormally(HWND window) {
 
 // ---------------------------------------------------------------- template
 
-DialogTemplate::DialogTemplate(const std::wstring& title, DWORD style, short width,
-                               short height) {
+DialogTemplate::DialogTemplate(const std::wstring& title, DWORD style, short width, short height) {
   auto dword = [this](DWORD value) {
     words_.push_back(LOWORD(value));
     words_.push_back(HIWORD(value));
   };
   dword(style | DS_SETFONT);
-  dword(0);  // extended style
+  dword(0);             // extended style
   words_.push_back(0);  // item count, counted up by Add
-  for (short value : {short{0}, short{0}, width, height}) words_.push_back(static_cast<WORD>(value));
+  for (short value : {short{0}, short{0}, width, height})
+    words_.push_back(static_cast<WORD>(value));
   words_.push_back(0);  // no menu
   words_.push_back(0);  // the standard dialog class
   Text(title);
@@ -651,8 +667,7 @@ void DialogTemplate::Align() {
 }
 
 void DialogTemplate::Add(const std::wstring& window_class, const std::wstring& text, WORD id,
-                         DWORD style, short x, short y, short width, short height,
-                         DWORD ex_style) {
+                         DWORD style, short x, short y, short width, short height, DWORD ex_style) {
   Align();
   auto dword = [this](DWORD value) {
     words_.push_back(LOWORD(value));

@@ -23,10 +23,9 @@ constexpr DWORD kBoxStyle =
 std::wstring ButtonCaption(int answer, const wchar_t* fallback) {
   using GetString = LPCWSTR(WINAPI*)(UINT);
   HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
-  auto get = user32 != nullptr
-                 ? reinterpret_cast<GetString>(
-                       reinterpret_cast<void*>(::GetProcAddress(user32, "MB_GetString")))
-                 : nullptr;
+  auto get = user32 != nullptr ? reinterpret_cast<GetString>(reinterpret_cast<void*>(
+                                     ::GetProcAddress(user32, "MB_GetString")))
+                               : nullptr;
   if (get != nullptr) {
     if (LPCWSTR text = get(static_cast<UINT>(answer - 1)); text != nullptr && *text != 0) {
       return text;
@@ -80,8 +79,8 @@ class Win32Progress : public ProgressWindow {
   Win32Progress(const std::string& title, const std::string& text,
                 const std::string& cancel_caption, int total) {
     DialogTemplate dialog_template(Wide(title), kBoxStyle & ~WS_SYSMENU, 240, 66);
-    dialog_template.Add(L"STATIC", Wide(text), kPromptId, SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS,
-                        7, 7, 226, 10);
+    dialog_template.Add(L"STATIC", Wide(text), kPromptId, SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, 7,
+                        7, 226, 10);
     dialog_template.Add(PROGRESS_CLASSW, L"", kBarId, 0, 7, 22, 226, 10);
     dialog_template.Add(L"BUTTON", Wide(cancel_caption), IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 183,
                         45, 50, 14);
@@ -171,8 +170,8 @@ std::optional<std::string> ShowInputBox(const std::string& prompt, const std::st
                       BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 204, 7, 50, 14);
   dialog_template.Add(L"BUTTON", ButtonCaption(answer::kCancel, L"Cancel"), IDCANCEL,
                       BS_PUSHBUTTON | WS_TABSTOP, 204, 25, 50, 14);
-  dialog_template.Add(L"EDIT", L"", kTextId, ES_AUTOHSCROLL | WS_TABSTOP | WS_GROUP, 7, 57, 247,
-                      14, WS_EX_CLIENTEDGE);
+  dialog_template.Add(L"EDIT", L"", kTextId, ES_AUTOHSCROLL | WS_TABSTOP | WS_GROUP, 7, 57, 247, 14,
+                      WS_EX_CLIENTEDGE);
   InputState state{Wide(default_text), std::nullopt};
   INT_PTR result =
       ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), dialog_template.Get(),
