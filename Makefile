@@ -4,6 +4,7 @@
 # make format rewrite the tree in the committed format; make format-check checks it
 # make windows       the Windows programs and their tests (MinGW-w64 cross build)
 # make test-windows  those tests under 32-bit Wine
+# make windows-images  pictures of every form as the Win32 dialogs show them (docs/images/windows)
 
 PRESET ?= ci
 JOBS ?= $(shell nproc)
@@ -25,7 +26,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 WINDOWS_PACKAGES := cmake ninja-build git mingw-w64 googletest nlohmann-json3-dev fp-utils \
   wine wine32:i386 xvfb
 
-.PHONY: deps clang-deps install-packages configure build test test-clang demo format format-check clean windows-deps windows test-windows
+.PHONY: deps clang-deps install-packages configure build test test-clang demo format format-check clean windows-deps windows test-windows windows-images
 
 deps:
 	@$(MAKE) --no-print-directory install-packages WANTED="$(PACKAGES)"
@@ -55,6 +56,11 @@ windows: windows-deps
 
 test-windows: windows
 	sh tools/windows/wine_tests.sh build/windows $(JOBS)
+
+# Taken from the screen of an Xvfb of its own, in Wine's virtual desktop.
+windows-images: windows
+	@$(MAKE) --no-print-directory install-packages WANTED="xvfb imagemagick"
+	sh tools/windows/windows_images.sh build/windows docs/images/windows
 
 configure: deps
 	cmake --preset $(PRESET)

@@ -43,9 +43,12 @@ std::wstring WindowText(HWND window) {
   return text;
 }
 
-void SetText(HWND window, const std::string& text) {
+// True when the text changed.
+bool SetText(HWND window, const std::string& text) {
   std::wstring wide = Wide(text);
-  if (WindowText(window) != wide) ::SetWindowTextW(window, wide.c_str());
+  if (WindowText(window) == wide) return false;
+  ::SetWindowTextW(window, wide.c_str());
+  return true;
 }
 
 class FormWindow;
@@ -155,15 +158,14 @@ class FormWindow {
         return TRUE;
       case WM_NOTIFY:
         return Notify(reinterpret_cast<NMHDR*>(lparam));
-      case WM_CTLCOLORSTATIC: {
-        auto window = reinterpret_cast<HWND>(lparam);
-        const Control* control = ControlOfWindow(window);
+      case WM_DRAWITEM: {
+        // Link labels draw themselves: the themed static ignores the text
+        // colour its parent chooses.
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+        const Control* control = ControlOfWindow(item->hwndItem);
         if (control == nullptr || control->Kind() != ControlKind::kLinkLabel) return FALSE;
-        auto dc = reinterpret_cast<HDC>(wparam);
-        ::SetTextColor(dc, ::IsWindowEnabled(window) ? ::GetSysColor(COLOR_HOTLIGHT)
-                                                     : ::GetSysColor(COLOR_GRAYTEXT));
-        ::SetBkMode(dc, TRANSPARENT);
-        return reinterpret_cast<INT_PTR>(::GetSysColorBrush(COLOR_BTNFACE));
+        DrawLink(*item);
+        return TRUE;
       }
       case WM_SETCURSOR: {
         const Control* control = ControlOfWindow(reinterpret_cast<HWND>(wparam));
@@ -175,6 +177,20 @@ class FormWindow {
       default:
         return FALSE;
     }
+  }
+
+  void DrawLink(const DRAWITEMSTRUCT& item) {
+    RECT rect = item.rcItem;
+    ::FillRect(item.hDC, &rect, ::GetSysColorBrush(COLOR_BTNFACE));
+    bool enabled = ::IsWindowEnabled(item.hwndItem) != FALSE;
+    // The blue of Windows' own links.
+    ::SetTextColor(item.hDC, enabled ? RGB(0, 102, 204) : ::GetSysColor(COLOR_GRAYTEXT));
+    ::SetBkMode(item.hDC, TRANSPARENT);
+    HGDIOBJ old = ::SelectObject(item.hDC, LinkFont());
+    std::wstring text = WindowText(item.hwndItem);
+    ::DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &rect,
+                DT_LEFT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+    ::SelectObject(item.hDC, old);
   }
 
   Control* ControlById(WORD id) const {
@@ -286,8 +302,10 @@ class FormWindow {
       bool group = true;
       switch (control->Kind()) {
         case ControlKind::kLabel:
-        case ControlKind::kLinkLabel:
           style |= SS_LEFT | SS_NOPREFIX | SS_NOTIFY;
+          break;
+        case ControlKind::kLinkLabel:
+          style |= SS_OWNERDRAW | SS_NOTIFY;
           break;
         case ControlKind::kButton:
           window_class = L"BUTTON";
@@ -399,8 +417,10 @@ class FormWindow {
         ::EnableWindow(window, control->Enabled() ? TRUE : FALSE);
       }
       switch (control->Kind()) {
-        case ControlKind::kLabel:
         case ControlKind::kLinkLabel:
+          if (SetText(window, control->Caption())) ::InvalidateRect(window, nullptr, TRUE);
+          break;
+        case ControlKind::kLabel:
         case ControlKind::kButton:
         case ControlKind::kFrame:
           SetText(window, control->Caption());

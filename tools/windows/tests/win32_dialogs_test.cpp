@@ -53,8 +53,9 @@ std::vector<std::wstring> TreeTexts(HWND tree, HTREEITEM* selected) {
   std::vector<std::wstring> texts;
   *selected = reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
   std::function<void(HTREEITEM)> walk = [&](HTREEITEM item) {
-    for (; item != nullptr; item = reinterpret_cast<HTREEITEM>(::SendMessageW(
-                                tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
+    for (; item != nullptr;
+         item = reinterpret_cast<HTREEITEM>(
+             ::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
       wchar_t buffer[512] = {};
       TVITEMW data{};
       data.mask = TVIF_TEXT;
@@ -75,8 +76,9 @@ std::vector<std::wstring> TreeTexts(HWND tree, HTREEITEM* selected) {
 std::vector<HTREEITEM> TreeItems(HWND tree) {
   std::vector<HTREEITEM> items;
   std::function<void(HTREEITEM)> walk = [&](HTREEITEM item) {
-    for (; item != nullptr; item = reinterpret_cast<HTREEITEM>(::SendMessageW(
-                                tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
+    for (; item != nullptr;
+         item = reinterpret_cast<HTREEITEM>(
+             ::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
       items.push_back(item);
       walk(reinterpret_cast<HTREEITEM>(
           ::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item))));
@@ -87,7 +89,8 @@ std::vector<HTREEITEM> TreeItems(HWND tree) {
 }
 
 std::wstring SelectedTreeText(HWND tree) {
-  HTREEITEM item = reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  HTREEITEM item =
+      reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
   if (item == nullptr) return L"";
   wchar_t buffer[512] = {};
   TVITEMW data{};
@@ -411,8 +414,7 @@ TEST(Win32Dialogs, AFormUnloadedByANestedDialogEndsBoth) {
   renderer.OnShown([&](Form& form, HWND dialog) {
     ++shown;
     KindsForm& kinds = static_cast<KindsForm&>(form);
-    ::PostMessageW(WindowOf(dialog, &form == &outer ? kinds.cmdFail : kinds.cmdOK), BM_CLICK, 0,
-                   0);
+    ::PostMessageW(WindowOf(dialog, &form == &outer ? kinds.cmdFail : kinds.cmdOK), BM_CLICK, 0, 0);
   });
   outer.Load();
   renderer.ShowModal(outer);
@@ -536,6 +538,64 @@ TEST(Win32Progress, ShowsItsStepsAndReportsCancel) {
   EXPECT_TRUE(progress->CancelRequested()) << "stays requested";
   progress.reset();
   EXPECT_FALSE(::IsWindow(window));
+}
+
+struct ProcessWindow {
+  DWORD process = 0;
+  HWND window = nullptr;
+};
+
+BOOL CALLBACK FindProcessDialog(HWND window, LPARAM found) {
+  auto* wanted = reinterpret_cast<ProcessWindow*>(found);
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(window, &process);
+  wchar_t name[32] = {};
+  ::GetClassNameW(window, name, 32);
+  if (process != wanted->process || std::wstring(name) != L"#32770") return TRUE;
+  wanted->window = window;
+  return FALSE;
+}
+
+// The settings tool's Support button starts the check tool hidden; its
+// window is shown all the same.
+TEST(Win32Programs, TheCheckToolShowsItsWindowWhenStartedHidden) {
+  wchar_t self[MAX_PATH] = {};
+  ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring program(self);
+  program = program.substr(0, program.find_last_of(L"\\/")) + L"\\..\\..\\bin\\Ravelin3Check.exe";
+  ASSERT_NE(::GetFileAttributesW(program.c_str()), INVALID_FILE_ATTRIBUTES);
+  // The Win32 dialogs, not the headless ones the tests run with.
+  ::SetEnvironmentVariableW(L"RAVELIN_UI", nullptr);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_HIDE;
+  PROCESS_INFORMATION started{};
+  std::wstring command = L"\"" + program + L"\"";
+  ASSERT_TRUE(::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &started));
+  ::SetEnvironmentVariableW(L"RAVELIN_UI", L"headless");
+  ProcessWindow found{started.dwProcessId, nullptr};
+  for (int i = 0; i < 2000 && found.window == nullptr; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::EnumWindows(&FindProcessDialog, reinterpret_cast<LPARAM>(&found));
+  }
+  ASSERT_NE(found.window, nullptr) << "no window";
+  // Shown once the dialog's loop runs.
+  for (int i = 0; i < 500 && !::IsWindowVisible(found.window); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(::IsWindowVisible(found.window));
+  EXPECT_FALSE(::IsIconic(found.window));
+  EXPECT_EQ(Text(found.window), L"Ravelin: Interface Check");
+  ::PostMessageW(found.window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(::WaitForSingleObject(started.hProcess, 20000), WAIT_OBJECT_0);
+  DWORD code = 99;
+  ::GetExitCodeProcess(started.hProcess, &code);
+  EXPECT_EQ(code, 0u);
+  if (code == STILL_ACTIVE) ::TerminateProcess(started.hProcess, 1);
+  ::CloseHandle(started.hThread);
+  ::CloseHandle(started.hProcess);
 }
 
 }  // namespace
