@@ -48,8 +48,7 @@ bool SelectNode(HWND dialog, const std::string& key) {
   ::EnumChildWindows(dialog, &FindTree, reinterpret_cast<LPARAM>(&tree));
   if (tree == nullptr) return false;
   const auto* model = static_cast<const rv::Tree*>(rv::win::ControlOfWindow(tree));
-  auto item =
-      reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+  auto item = reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
   for (; item != nullptr; item = reinterpret_cast<HTREEITEM>(::SendMessageW(
                               tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
     TVITEMW data{};
