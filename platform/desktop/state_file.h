@@ -32,6 +32,11 @@ std::optional<std::string> ReadStateFile(const std::filesystem::path& file);
 // folder). The caller holds the lock when it read-modify-writes.
 void WriteStateFileAtomically(const std::filesystem::path& file, const std::string& bytes);
 
+// Removes the temporary files ("<name>.tmp-<pid>") that writers of the
+// folder left behind when they ended before renaming them; a file whose
+// writer still runs stays. Every write of a state file calls this first.
+void RemoveLeftoverTemporaries(const std::filesystem::path& folder);
+
 // Read-modify-write under the lock: `change` gets the current content
 // (nullopt when absent) and returns the new one; nullopt writes nothing.
 void UpdateStateFile(

@@ -43,6 +43,14 @@ long NoteIdNumber(const std::string& note_id) {
 
 }  // namespace
 
+bool IsPathInsideDataFolder(const std::string& path) {
+  std::string trimmed = Trim(path);
+  if (trimmed.empty() || IsAbsolute(trimmed)) return false;
+  std::vector<std::string> parts = PathParts(trimmed);
+  return !parts.empty() && std::none_of(parts.begin(), parts.end(),
+                                        [](const std::string& part) { return part == ".."; });
+}
+
 Store::Store(desktop::DesktopPaths paths, const Locale& locale, Clock& clock)
     : paths_(std::move(paths)),
       locale_(locale),

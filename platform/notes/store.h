@@ -24,6 +24,10 @@ class Locale;
 
 namespace rv::notes {
 
+// True for a database path that names a file inside its data folder: not
+// absolute (no "/", "\\" or drive in front) and without ".." parts.
+bool IsPathInsideDataFolder(const std::string& path);
+
 class Store {
  public:
   Store(desktop::DesktopPaths paths, const Locale& locale, Clock& clock);

@@ -250,5 +250,66 @@ TEST(RegistryHiveTest, RefusesWhatAFileCouldNotCarry) {
   EXPECT_FALSE(RegistryHive::IsValidValue(Text("\xED\xA0\x80\xED\xB0\x80")));
 }
 
+// "A\\A\\...": a key path of `depth` levels.
+std::string DeepPath(std::size_t depth) {
+  std::string path = "K";
+  for (std::size_t i = 1; i < depth; ++i) path += "\\K";
+  return path;
+}
+
+TEST(RegistryHiveTest, KeysNestAtMost512LevelsAsOnWindows) {
+  EXPECT_TRUE(RegistryHive::IsValidKeyPath(DeepPath(kMaxKeyDepth)));
+  EXPECT_FALSE(RegistryHive::IsValidKeyPath(DeepPath(kMaxKeyDepth + 1)));
+  RegistryHive hive(kRoot);
+  EXPECT_TRUE(hive.CreateKey(DeepPath(kMaxKeyDepth)));
+  EXPECT_FALSE(hive.CreateKey(DeepPath(kMaxKeyDepth + 1)));
+  EXPECT_EQ(hive.FindKey(DeepPath(kMaxKeyDepth + 1)), nullptr);
+  for (std::size_t depth : {kMaxKeyDepth + 1, std::size_t{20000}}) {
+    SCOPED_TRACE(depth);
+    std::string file = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\" +
+                       DeepPath(depth) + "]\n\"v\"=\"1\"\n";
+    try {
+      RegistryHive::Parse(file, kRoot, "deep.reg");
+      ADD_FAILURE() << "parsed";
+    } catch (const AutomationError& error) {
+      EXPECT_EQ(error.Number(), kBadHive);
+      EXPECT_THAT(error.Description(), HasSubstr("line 3: a key deeper than 512 levels"));
+    }
+  }
+}
+
+TEST(RegistryHiveTest, AHiveReadAndWrittenUnchangedGivesTheSameText) {
+  const std::string h = "Windows Registry Editor Version 5.00\n";
+  const std::string deep = "[HKEY_CURRENT_USER\\" + DeepPath(kMaxKeyDepth) + "]\n\"v\"=\"1\"\n";
+  const std::pair<const char*, std::string> cases[] = {
+      // Every key on its own line, as the registry editor exports.
+      {"every key listed",
+       h + "\n[HKEY_CURRENT_USER\\Software]\n"
+           "\n[HKEY_CURRENT_USER\\Software\\Ravelin3]\n"
+           "\n[HKEY_CURRENT_USER\\Software\\Ravelin3\\Settings]\n\"A\"=\"1\"\n"},
+      // Parents only implied by the keys below them stay implied.
+      {"parents implied", h + "\n[HKEY_CURRENT_USER\\Software\\Ravelin3\\Settings]\n\"A\"=\"1\"\n"
+                              "\n[HKEY_CURRENT_USER\\Software\\Ravelin3\\Settings\\Sub]\n"},
+      {"a deep key is one line", h + "\n" + deep},
+      {"values at the root", h + "\n[HKEY_CURRENT_USER]\n\"R\"=dword:00000001\n"},
+  };
+  for (const auto& [label, text] : cases) {
+    SCOPED_TRACE(label);
+    RegistryHive hive = ParseText(text);
+    EXPECT_EQ(hive.Write(), text);
+    EXPECT_EQ(ParseText(hive.Write()), hive);
+  }
+  // A key made through the registry operations gets its parents listed, and
+  // a parent whose last implying subkey is deleted keeps a line of its own.
+  RegistryHive implied = ParseText(h + "\n[HKEY_CURRENT_USER\\A\\B]\n");
+  implied.CreateKey("A\\C\\D");
+  EXPECT_EQ(implied.Write(), h + "\n[HKEY_CURRENT_USER\\A\\B]\n\n[HKEY_CURRENT_USER\\A\\C]\n"
+                                 "\n[HKEY_CURRENT_USER\\A\\C\\D]\n");
+  implied.DeleteKey("A\\B");
+  implied.DeleteKey("A\\C");
+  EXPECT_EQ(implied.Write(), h + "\n[HKEY_CURRENT_USER\\A]\n");
+  EXPECT_EQ(ParseText(implied.Write()), implied);
+}
+
 }  // namespace
 }  // namespace rv::desktop
