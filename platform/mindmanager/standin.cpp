@@ -789,7 +789,7 @@ std::shared_ptr<StandinDocument> StandinApplication::OpenFile(const std::filesys
   auto state = std::make_shared<DocumentState>(paths_);
   UpdateApplicationState(paths_, [&](ApplicationState& app) {
     DocumentEntry entry;
-    entry.id = app.next_id++;
+    entry.id = ApplicationState::TakeId(app.next_id);
     entry.name = full.filename().string();
     entry.full_name = full.string();
     entry.working_copy = std::to_string(entry.id) + ".mmap";
@@ -810,8 +810,9 @@ std::shared_ptr<StandinDocument> StandinApplication::NewDocument(const std::stri
   auto state = std::make_shared<DocumentState>(paths_);
   UpdateApplicationState(paths_, [&](ApplicationState& app) {
     DocumentEntry entry;
-    entry.id = app.next_id++;
-    entry.name = name.empty() ? "Map" + std::to_string(app.next_untitled++) : name;
+    entry.id = ApplicationState::TakeId(app.next_id);
+    entry.name =
+        name.empty() ? "Map" + std::to_string(ApplicationState::TakeId(app.next_untitled)) : name;
     entry.working_copy = std::to_string(entry.id) + ".mmap";
     state->entry = entry;
     state->working_copy = paths_.MindManagerDocuments() / entry.working_copy;

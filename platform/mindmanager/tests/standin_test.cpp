@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <jpeglib.h>
@@ -349,6 +350,61 @@ TEST_F(StandinTest, HostileMapsAreRefusedAndChangeNothing) {
     EXPECT_EQ(Snapshot(desktop_.Paths().Root()), before);
     EXPECT_EQ(app.Documents()->Count(), 1);
   }
+}
+
+TEST(ApplicationStateFile, IdentifiersWhoseSuccessorDoesNotFitAreRefused) {
+  // Ids and the "MapN" counter are counted on from what the file holds.
+  struct Case {
+    const char* documents;
+    const char* message;  // empty: read as written
+  };
+  const Case cases[] = {
+      {"<documents next-id='2147483647' next-untitled='2147483647'/>", ""},
+      {"<documents next-id='2147483648'/>",
+       "'next-id' must be a whole number from 1 to 2147483647, not \"2147483648\""},
+      {"<documents next-untitled='-1'/>", "'next-untitled' must be a whole number"},
+      {"<documents><document id='2147483646' working-copy='a.mmap'/></documents>", ""},
+      {"<documents><document id='2147483647' working-copy='a.mmap'/></documents>",
+       "'id' must be a whole number from 1 to 2147483646"},
+      {"<documents><document id='99999999999' working-copy='a.mmap'/></documents>",
+       "'id' must be a whole number"},
+      {"<documents><document id='-3' working-copy='a.mmap'/></documents>",
+       "'id' must be a whole number"},
+      {"<documents><document id='1x' working-copy='a.mmap'/></documents>", "not \"1x\""},
+      {"<documents active='2147483647'/>", "'active' must be a whole number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.documents);
+    std::string xml = std::string("<mindmanager>") + c.documents + "</mindmanager>";
+    if (std::string(c.message).empty()) {
+      ApplicationState state = ApplicationState::Parse(xml);
+      EXPECT_EQ(ApplicationState::Parse(state.ToXml()).ToXml(), state.ToXml());
+      continue;
+    }
+    try {
+      ApplicationState::Parse(xml);
+      ADD_FAILURE() << "parsed";
+    } catch (const AutomationError& error) {
+      EXPECT_THAT(error.Description(), ::testing::HasSubstr("application.xml is damaged"));
+      EXPECT_THAT(error.Description(), ::testing::HasSubstr(c.message));
+    }
+  }
+}
+
+TEST_F(StandinTest, TheLastDocumentNumberIsNeverHandedOut) {
+  UpdateApplicationState(desktop_.Paths(), [](ApplicationState& state) {
+    state.next_id = kMaxDocumentId;
+    state.next_untitled = kMaxDocumentId;
+  });
+  StandinApplication app(desktop_.Paths());
+  auto last = app.NewDocument("");
+  EXPECT_EQ(last->Name(), "Map2147483646");
+  EXPECT_EQ(last->State()->entry.id, kMaxDocumentId);
+  EXPECT_THROW(app.NewDocument(""), AutomationError);
+  // What is written reads back: no counter went past 32 bits.
+  ApplicationState state = ReadApplicationState(desktop_.Paths().MindManagerApplication());
+  EXPECT_EQ(state.next_id, 2147483647);
+  EXPECT_EQ(state.documents.size(), 1u);
 }
 
 TEST_F(StandinTest, BadCallsThrowAutomationErrors) {
