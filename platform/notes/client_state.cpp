@@ -59,7 +59,9 @@ void WritePlace(pugi::xml_node node, const DatabasePlace& place) {
   node.append_attribute("path") = place.path.c_str();
 }
 
-ClientState Parse(const std::string& text, const std::filesystem::path& file) {
+}  // namespace
+
+ClientState ParseClientState(const std::string& text, const std::filesystem::path& file) {
   pugi::xml_document xml;
   pugi::xml_parse_result parsed = xml.load_buffer(text.data(), text.size());
   if (!parsed) {
@@ -116,8 +118,6 @@ ClientState Parse(const std::string& text, const std::filesystem::path& file) {
   }
   return state;
 }
-
-}  // namespace
 
 std::string ClientStateXml(const ClientState& state) {
   pugi::xml_document xml;
@@ -178,14 +178,14 @@ std::string ClientStateXml(const ClientState& state) {
 ClientState ReadClientState(const std::filesystem::path& file) {
   auto text = desktop::ReadStateFile(file);
   if (!text) return {};
-  return Parse(*text, file);
+  return ParseClientState(*text, file);
 }
 
 void UpdateClientState(const std::filesystem::path& file,
                        const std::function<void(ClientState&)>& change) {
   EnsureFolder(file.parent_path());
   desktop::UpdateStateFile(file, [&](const std::optional<std::string>& old) {
-    ClientState state = old ? Parse(*old, file) : ClientState{};
+    ClientState state = old ? ParseClientState(*old, file) : ClientState{};
     change(state);
     return std::optional<std::string>(ClientStateXml(state));
   });
