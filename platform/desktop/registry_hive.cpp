@@ -628,11 +628,28 @@ RegistryHive RegistryHive::Parse(std::string_view bytes, const std::string& root
   return hive;
 }
 
-std::string RegistryHive::Write() const {
+std::string RegistryHive::Text() const {
   std::string out(kHeader);
   out += '\n';
   std::string path = root_name_;
   WriteKey(out, root_, path, true);
+  return out;
+}
+
+std::string RegistryHive::Write() const {
+  std::string text = Text();
+  std::string crlf;
+  crlf.reserve(text.size() + text.size() / 16 + 2);
+  for (char c : text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  crlf += "\r\n";
+  // Every text of the hive is checked UTF-8 (quoted strings hold no lone
+  // surrogates; those go as hex), so the conversion is exact.
+  std::vector<std::uint8_t> units = Utf8ToUtf16(crlf);
+  std::string out = "\xFF\xFE";
+  out.append(reinterpret_cast<const char*>(units.data()), units.size());
   return out;
 }
 

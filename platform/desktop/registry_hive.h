@@ -56,12 +56,16 @@ class RegistryHive {
   // else that is not a hive.
   static RegistryHive Parse(std::string_view bytes, const std::string& root_name,
                             const std::string& file_name);
-  // The hive as UTF-8 text: the header line, then every key in order with
-  // its values. REG_SZ texts that a quoted string cannot carry (control or
-  // zero characters) are written as hex(1) UTF-16LE. A parent that the
-  // file read only implied gets no line of its own, so a hive read and
-  // written again unchanged gives the same text (and one deep key stays one
-  // line).
+  // The hive as UTF-8 text with LF line ends: the header line, then every
+  // key in order with its values. REG_SZ texts that a quoted string cannot
+  // carry (control or zero characters) are written as hex(1) UTF-16LE. A
+  // parent that the file read only implied gets no line of its own, so a
+  // hive read and written again unchanged gives the same text (and one deep
+  // key stays one line).
+  std::string Text() const;
+  // The hive file's bytes, as the registry editor exports and `regedit /S`
+  // imports: Text() in UTF-16LE with a byte-order mark, CR LF line ends and
+  // a blank line at the end.
   std::string Write() const;
 
   const std::string& RootName() const { return root_name_; }

@@ -172,7 +172,7 @@ int Show(Invocation& call) {
     return 2;
   }
   DesktopRegistry registry(call.desktop);
-  call.out << registry.Load(hive).Write();
+  call.out << registry.Load(hive).Text();
   return 0;
 }
 

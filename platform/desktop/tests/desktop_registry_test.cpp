@@ -14,6 +14,7 @@
 #include "shared/automation_error.h"
 #include "shared/settings.h"
 #include "shared/testing/fake_platform.h"
+#include "shared/testing/hive_text.h"
 
 namespace rv::desktop {
 namespace {
@@ -72,12 +73,13 @@ TEST_F(DesktopRegistryTest, WritesAreSeenByAnotherInstanceAndLandInTheFile) {
             registry_error::kFileNotFound);
 
   std::string file = *ReadStateFile(Paths().UserHive());
-  EXPECT_EQ(file,
+  EXPECT_EQ(file.substr(0, 2), "\xFF\xFE");
+  EXPECT_EQ(rv::testing::HiveText(file),
             "Windows Registry Editor Version 5.00\n\n"
             "[HKEY_CURRENT_USER\\Software]\n\n"
             "[HKEY_CURRENT_USER\\Software\\Ravelin3]\n\n"
             "[HKEY_CURRENT_USER\\Software\\Ravelin3\\Settings]\n"
-            "\"LNMaxDocs\"=dword:0000001f\n");
+            "\"LNMaxDocs\"=dword:0000001f\n\n");
   EXPECT_FALSE(fs::exists(Paths().MachineHive()));
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/journal.h"
+#include "shared/testing/hive_text.h"
 #include "shared/testing/run_process.h"
 
 namespace {
@@ -18,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using Result = rv::testing::ProcessResult;
+using rv::testing::HiveText;
 using rv::testing::ReadWholeFile;
 
 class RvdeskTest : public ::testing::Test {
@@ -41,8 +43,10 @@ class RvdeskTest : public ::testing::Test {
 TEST_F(RvdeskTest, InitThenSetAndGetADwordCaseInsensitively) {
   ASSERT_EQ(Run({"init"}).code, 0);
   rv::desktop::DesktopPaths paths(desktop_);
-  EXPECT_EQ(ReadWholeFile(paths.UserHive()), "Windows Registry Editor Version 5.00\n");
-  EXPECT_EQ(ReadWholeFile(paths.MachineHive()), "Windows Registry Editor Version 5.00\n");
+  // Empty hives, in the registry editor's UTF-16 form.
+  EXPECT_EQ(HiveText(ReadWholeFile(paths.UserHive())), "Windows Registry Editor Version 5.00\n\n");
+  EXPECT_EQ(HiveText(ReadWholeFile(paths.MachineHive())),
+            "Windows Registry Editor Version 5.00\n\n");
   EXPECT_EQ(ReadWholeFile(paths.NotesIni()), "[Notes]\n");
   EXPECT_TRUE(fs::exists(paths.Journal()));
   EXPECT_TRUE(fs::is_directory(paths.NotesData()));
@@ -54,7 +58,7 @@ TEST_F(RvdeskTest, InitThenSetAndGetADwordCaseInsensitively) {
   Result get = Run({"reg", "get", "HKCU", "Software\\Ravelin3\\Settings", "lnmaxdocs"});
   EXPECT_EQ(get.code, 0) << get.err;
   EXPECT_EQ(get.out, "30\n");
-  EXPECT_THAT(ReadWholeFile(paths.UserHive()),
+  EXPECT_THAT(HiveText(ReadWholeFile(paths.UserHive())),
               HasSubstr("\n[HKEY_CURRENT_USER\\Software\\Ravelin3\\Settings]\n"
                         "\"LNMaxDocs\"=dword:0000001e\n"));
 
