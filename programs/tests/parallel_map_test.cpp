@@ -36,8 +36,8 @@ class ParallelMapTest : public ::testing::Test {
     ASSERT_EQ(Rvdesk({"init", "--example", "demo"}).code, 0);
     ASSERT_EQ(Rvdesk({"install"}).code, 0);
     // Not the first run, and the icons are installed: every run imports.
-    ASSERT_EQ(Rvdesk({"reg", "set", "HKCU", "Software\\Ravelin3\\Settings", "CheckFirst", "0"}).code,
-              0);
+    ASSERT_EQ(
+        Rvdesk({"reg", "set", "HKCU", "Software\\Ravelin3\\Settings", "CheckFirst", "0"}).code, 0);
     ASSERT_EQ(
         Rvdesk({"reg", "set", "HKCU", "Software\\Ravelin3\\Settings", "RVSymbols", "20090823"})
             .code,
@@ -150,10 +150,12 @@ TEST_F(ParallelMapTest, CategoryManagerSettingsDuringAnImportKeepBoth) {
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE(round);
     const std::string field = "Field" + std::to_string(round);
-    const std::string script = R"js([{"form": "frmOptionsCM", "actions": [
-        {"set": "txtCMCategoryField", "text": ")js" + field + R"js("},
-        {"check": "IsFormulaCat"},
-        {"click": "cmdOK"}]}])js";
+    nlohmann::json actions =
+        nlohmann::json::array({{{"set", "txtCMCategoryField"}, {"text", field}},
+                               {{"check", "IsFormulaCat"}},
+                               {{"click", "cmdOK"}}});
+    const std::string script =
+        nlohmann::json::array({{{"form", "frmOptionsCM"}, {"actions", actions}}}).dump();
     ProcessResult import, settings;
     std::thread importing([&] { import = Ravelin(); });
     std::this_thread::sleep_for(std::chrono::milliseconds(25 * round));
