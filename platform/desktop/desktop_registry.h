@@ -17,6 +17,7 @@
 
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/registry_hive.h"
+#include "platform/desktop/state_file.h"
 #include "shared/platform.h"
 
 namespace rv::desktop {
@@ -49,6 +50,7 @@ class DesktopRegistry : public Registry {
   struct Cached {
     std::filesystem::path file;
     std::optional<std::string> bytes;  // what the parsed hive was read from
+    FileStamp stamp;                   // the file's stamp when they were read or written
     std::optional<RegistryHive> hive;
   };
 

@@ -90,15 +90,46 @@ FileLock::~FileLock() {
   }
 }
 
+FileStamp StampOf(const std::filesystem::path& file) {
+  FileStamp stamp;
+  struct stat info {};
+  if (::stat(file.c_str(), &info) == 0) {
+    stamp.mtime_ns =
+        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.size = static_cast<std::int64_t>(info.st_size);
+    stamp.inode = static_cast<std::uint64_t>(info.st_ino);
+  }
+  return stamp;
+}
+
 std::optional<std::string> ReadStateFile(const std::filesystem::path& file) {
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) Fail("Cannot read", file);
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) Fail("Cannot read", file);
-  return buffer.str();
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    Fail("Cannot read", file);
+  }
+  // Read in one go at the size the file has (a hive of 200,000 keys is
+  // megabytes), then on to the end in case it grew.
+  std::string bytes;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+  }
+  char buffer[65536];
+  while (true) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      int error = errno;
+      ::close(fd);
+      errno = error;
+      Fail("Cannot read", file);
+    }
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return bytes;
 }
 
 void WriteStateFileAtomically(const std::filesystem::path& file, const std::string& bytes) {

@@ -5,6 +5,7 @@
 // written to a temporary file that is flushed and renamed over the old one,
 // so two programs at once lose nothing and a crash leaves old or new.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -23,6 +24,17 @@ class FileLock {
  private:
   int fd_ = -1;
 };
+
+// When a file was last replaced: every writer renames a new file over the
+// old one, which gives it a new inode, so an equal stamp means equal bytes.
+struct FileStamp {
+  std::int64_t mtime_ns = -1;
+  std::int64_t size = -1;
+  std::uint64_t inode = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+// The file's stamp; the default stamp when it does not exist.
+FileStamp StampOf(const std::filesystem::path& file);
 
 // The whole file, or nullopt when it does not exist. Throws AutomationError
 // when it exists but cannot be read.

@@ -1,7 +1,5 @@
 #include "platform/mindmanager/standin.h"
 
-#include <sys/stat.h>  // stat
-
 #include <algorithm>
 #include <iostream>
 
@@ -578,25 +576,9 @@ class DocumentsCollection final : public MindManagerDocuments {
 
 // ------------------------------------------------------------------ document state
 
-namespace {
-
-FileStamp StampOf(const std::filesystem::path& file) {
-  FileStamp stamp;
-  struct stat info {};
-  if (::stat(file.c_str(), &info) == 0) {
-    stamp.mtime_ns =
-        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    stamp.size = static_cast<std::int64_t>(info.st_size);
-    stamp.inode = static_cast<std::uint64_t>(info.st_ino);
-  }
-  return stamp;
-}
-
-}  // namespace
-
 Map& DocumentState::Loaded() {
   if (!map) {
-    FileStamp stamp = StampOf(working_copy);
+    desktop::FileStamp stamp = desktop::StampOf(working_copy);
     std::optional<std::string> bytes = desktop::ReadStateFile(working_copy);
     if (!bytes) {
       throw AutomationError(error_number::kFileNotFound,
@@ -609,7 +591,7 @@ Map& DocumentState::Loaded() {
   }
   // Another program's commit replaces the working copy (a new inode): this
   // program then goes on from that copy, as from one live document.
-  FileStamp stamp = StampOf(working_copy);
+  desktop::FileStamp stamp = desktop::StampOf(working_copy);
   if (stamp != base_stamp) {
     std::optional<std::string> bytes = desktop::ReadStateFile(working_copy);
     if (bytes && *bytes != base) {
@@ -624,7 +606,7 @@ Map& DocumentState::Loaded() {
 void DocumentState::Adopt(std::unique_ptr<Map> loaded, std::string bytes) {
   map = std::move(loaded);
   base = std::move(bytes);
-  base_stamp = StampOf(working_copy);
+  base_stamp = desktop::StampOf(working_copy);
   changes.clear();
 }
 
@@ -633,7 +615,7 @@ void DocumentState::Edit(std::string topic, std::string what, std::function<void
   changes.push_back({std::move(topic), std::move(what), std::move(apply)});
 }
 
-void DocumentState::Rebase(std::string newest, FileStamp stamp) {
+void DocumentState::Rebase(std::string newest, desktop::FileStamp stamp) {
   Map fresh = Map::Load(newest);
   std::vector<MapChange> kept;
   // Dropped changes, reported once per topic and reason.
@@ -678,7 +660,7 @@ void DocumentState::Rebase(std::string newest, FileStamp stamp) {
 
 void DocumentState::Commit() {
   if (!map || changes.empty()) return;
-  FileStamp stamp = StampOf(working_copy);
+  desktop::FileStamp stamp = desktop::StampOf(working_copy);
   std::optional<std::string> newest = desktop::ReadStateFile(working_copy);
   if (newest && *newest != base) {
     Rebase(std::move(*newest), stamp);
@@ -687,7 +669,7 @@ void DocumentState::Commit() {
   std::string bytes = map->Save();
   desktop::WriteStateFileAtomically(working_copy, bytes);
   base = std::move(bytes);
-  base_stamp = StampOf(working_copy);
+  base_stamp = desktop::StampOf(working_copy);
   changes.clear();
 }
 

@@ -19,6 +19,7 @@
 
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/journal.h"
+#include "platform/desktop/state_file.h"
 #include "platform/mindmanager/application_state.h"
 #include "platform/mindmanager/map.h"
 #include "shared/mindmanager_component.h"
@@ -36,14 +37,6 @@ struct MapChange {
   std::function<void(Map&)> apply;
 };
 
-// When a file was last replaced (a rename gives it a new inode).
-struct FileStamp {
-  std::int64_t mtime_ns = -1;
-  std::int64_t size = -1;
-  std::uint64_t inode = 0;
-  friend bool operator==(const FileStamp&, const FileStamp&) = default;
-};
-
 // One open map of the stand-in: its entry in application.xml and, once it
 // has been touched, the map itself.
 struct DocumentState {
@@ -51,7 +44,7 @@ struct DocumentState {
   std::filesystem::path working_copy;
   std::unique_ptr<Map> map;        // loaded on first use
   std::string base;                // the working copy's bytes that `map` stands on
-  FileStamp base_stamp;            // the working copy's stamp when they were read or written
+  desktop::FileStamp base_stamp;   // the working copy's stamp when they were read or written
   std::vector<MapChange> changes;  // made since then, not yet in the working copy
   desktop::DesktopPaths paths;
 
@@ -76,7 +69,7 @@ struct DocumentState {
   // The changes applied again to `newest`; a change to a topic that is gone
   // there (or that fails there) is dropped and reported in the journal and
   // on stderr, never brought back.
-  void Rebase(std::string newest, FileStamp stamp);
+  void Rebase(std::string newest, desktop::FileStamp stamp);
 };
 
 class StandinDocument final : public MindManagerDocument,
