@@ -96,6 +96,16 @@ TEST_F(DesktopRegistryTest, AnswersWithTheRegistrysErrorCodes) {
             registry_error::kFileNotFound);
   EXPECT_EQ(registry.CreateKey(Hive::kCurrentUser, "A\\\\B", nullptr),
             registry_error::kInvalidParameter);
+  // Keys nest at most 512 levels, as on Windows.
+  std::string deep = "K";
+  for (int i = 1; i < 512; ++i) deep += "\\K";
+  EXPECT_EQ(registry.CreateKey(Hive::kCurrentUser, deep, nullptr), 0);
+  EXPECT_EQ(registry.CreateKey(Hive::kCurrentUser, deep + "\\K", nullptr),
+            registry_error::kInvalidParameter);
+  EXPECT_EQ(registry.SetValue(Hive::kCurrentUser, deep + "\\K", "x", Text("y")),
+            registry_error::kInvalidParameter);
+  EXPECT_FALSE(registry.KeyExists(Hive::kCurrentUser, deep + "\\K"));
+  EXPECT_EQ(registry.DeleteKey(Hive::kCurrentUser, "K"), 0);
   EXPECT_EQ(registry.DeleteKey(Hive::kCurrentUser, ""), registry_error::kAccessDenied);
   ASSERT_EQ(registry.CreateKey(Hive::kCurrentUser, "A\\B\\C", nullptr), 0);
   EXPECT_EQ(registry.SetValue(Hive::kCurrentUser, "A", "bad\nname", Text("y")),

@@ -82,8 +82,11 @@ TEST_F(RvdeskTest, MissingValuesAndBadInputAreReported) {
     int code;
     const char* message;
   };
+  std::string deep = "K";
+  for (int i = 0; i < 512; ++i) deep += "\\K";
   const Case cases[] = {
       {{"reg", "get", "HKCU", "Software\\None", "x"}, 1, "no value 'x'"},
+      {{"reg", "set", "HKCU", deep, "n", "v"}, 1, "a key path has at most 512 levels"},
       {{"reg", "get", "HKCR", "Software", "x"}, 2, "unknown hive 'HKCR'"},
       {{"reg", "get", "HKCU", "Software"}, 2, "usage"},
       {{"reg", "set", "HKCU", "Software\\A", "n", "12x", "--dword"}, 2, "no 32-bit number"},
