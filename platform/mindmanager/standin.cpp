@@ -406,7 +406,7 @@ class Topic final : public MindManagerTopic, TopicPart {
     auto gone = [&](const std::string& oid) { return !map.HasTopic(oid); };
     if (std::any_of(selection.begin(), selection.end(), gone)) {
       selection.erase(std::remove_if(selection.begin(), selection.end(), gone), selection.end());
-      state_->WriteEntry();
+      state_->WriteEntry([&](DocumentEntry& stored) { stored.selection = selection; });
     }
   }
   std::shared_ptr<MindManagerDocument> Document() override {
@@ -416,7 +416,7 @@ class Topic final : public MindManagerTopic, TopicPart {
   void Select() override {
     M();
     state_->entry.selection = {oid_};
-    state_->WriteEntry();
+    state_->WriteEntry([&](DocumentEntry& stored) { stored.selection = {oid_}; });
   }
   std::shared_ptr<MindManagerNotes> Notes() override {
     M();
@@ -674,9 +674,12 @@ void DocumentState::Commit() {
 }
 
 void DocumentState::WriteEntry() {
-  DocumentEntry copy = entry;
+  WriteEntry([this](DocumentEntry& stored) { stored = entry; });
+}
+
+void DocumentState::WriteEntry(const std::function<void(DocumentEntry&)>& change) {
   UpdateApplicationState(paths, [&](ApplicationState& state) {
-    if (DocumentEntry* stored = state.Find(copy.id)) *stored = copy;
+    if (DocumentEntry* stored = state.Find(entry.id)) change(*stored);
   });
 }
 
@@ -872,7 +875,7 @@ std::shared_ptr<StandinDocument> StandinApplication::OpenFile(const std::filesys
       auto state = StateFor(entry.id);
       if (read_only && !state->entry.read_only) {
         state->entry.read_only = true;
-        state->WriteEntry();
+        state->WriteEntry([](DocumentEntry& stored) { stored.read_only = true; });
       }
       return std::make_shared<StandinDocument>(state);
     }
@@ -930,7 +933,10 @@ void StandinApplication::SaveAs(const std::shared_ptr<StandinDocument>& document
   desktop::WriteStateFileAtomically(full, state->Loaded().Save());
   state->entry.full_name = full.lexically_normal().string();
   state->entry.name = full.filename().string();
-  state->WriteEntry();
+  state->WriteEntry([&](DocumentEntry& stored) {
+    stored.full_name = state->entry.full_name;
+    stored.name = state->entry.name;
+  });
   journal_.Append("mm.save", {{"map", state->entry.name}, {"file", state->entry.full_name}});
 }
 

@@ -60,7 +60,11 @@ struct DocumentState {
   // Writes the changes into the newest working copy. The caller holds the
   // lock of application.xml, which every commit takes.
   void Commit();
-  // Writes application.xml's entry of this document (selection, names).
+  // Changes application.xml's entry of this document (selection, names,
+  // read-only flag): only what `change` sets, so that what another program
+  // changed in the entry meanwhile stays.
+  void WriteEntry(const std::function<void(DocumentEntry&)>& change);
+  // Inspection: writes the whole entry as this program holds it.
   void WriteEntry();
   // A map just written as the working copy's bytes.
   void Adopt(std::unique_ptr<Map> loaded, std::string bytes);

@@ -781,6 +781,23 @@ TEST_F(LiveDocumentTest, AChangeToATopicAnotherProgramDeletedIsDroppedAndReporte
   EXPECT_THROW(meetings->SetText("again"), AutomationError);
 }
 
+TEST_F(LiveDocumentTest, ASelectionDoesNotUndoAnotherProgramsSave) {
+  StandinApplication program(desktop_.Paths());
+  auto document = program.ActiveDocument();
+  std::filesystem::path file = desktop_.Root() / "Projects.mmap";
+  {
+    StandinApplication saver(desktop_.Paths());
+    auto theirs = std::dynamic_pointer_cast<StandinDocument>(saver.ActiveDocument());
+    saver.SaveAs(theirs, file);
+  }
+  Child(*document, "Planning")->Select();
+  ApplicationState state = ReadApplicationState(desktop_.Paths().MindManagerApplication());
+  ASSERT_EQ(state.documents.size(), 1u);
+  EXPECT_EQ(state.documents[0].name, "Projects.mmap");
+  EXPECT_EQ(state.documents[0].full_name, file.string());
+  EXPECT_EQ(state.documents[0].selection.size(), 1u);
+}
+
 TEST_F(LiveDocumentTest, AProgramSeesWhatAnotherCommittedWhileKeepingItsOwnChanges) {
   StandinApplication program(desktop_.Paths());
   auto document = program.ActiveDocument();
