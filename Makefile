@@ -4,6 +4,7 @@
 # make format rewrite the tree in the committed format; make format-check checks it
 # make windows       the Windows programs and their tests (MinGW-w64 cross build)
 # make test-windows  those tests under 32-bit Wine
+# make installer     the Windows setup build/windows/installer/Ravelin3-Setup.exe (NSIS)
 
 PRESET ?= ci
 JOBS ?= $(shell nproc)
@@ -22,9 +23,9 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # What the Windows lane needs besides: the cross compiler, GoogleTest's
 # sources, the help compiler and 32-bit Wine (wine32 is an i386 package).
 WINDOWS_PACKAGES := cmake ninja-build git mingw-w64 googletest nlohmann-json3-dev fp-utils \
-  wine wine32:i386
+  wine wine32:i386 nsis python3
 
-.PHONY: deps clang-deps install-packages configure build test test-clang demo format format-check clean windows-deps windows test-windows
+.PHONY: deps clang-deps install-packages configure build test test-clang demo format format-check clean windows-deps windows test-windows installer
 
 deps:
 	@$(MAKE) --no-print-directory install-packages WANTED="$(PACKAGES)"
@@ -51,6 +52,10 @@ windows-deps:
 windows: windows-deps
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
+
+installer: windows
+	cmake --build --preset windows --target installer
+	@echo "setup: build/windows/installer/Ravelin3-Setup.exe"
 
 test-windows: windows
 	sh tools/windows/wine_tests.sh build/windows $(JOBS)
