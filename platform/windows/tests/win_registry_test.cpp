@@ -34,9 +34,9 @@ class WinRegistryTest : public ::testing::Test {
   std::pair<DWORD, std::vector<BYTE>> Raw(Hive hive, const std::string& name) {
     HKEY key = nullptr;
     HKEY root = hive == kUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
-    EXPECT_EQ(::RegOpenKeyExW(root, Wide(root_).c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY,
-                              &key),
-              ERROR_SUCCESS);
+    EXPECT_EQ(
+        ::RegOpenKeyExW(root, Wide(root_).c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key),
+        ERROR_SUCCESS);
     DWORD type = 0;
     DWORD size = 0;
     ::RegQueryValueExW(key, Wide(name).c_str(), nullptr, &type, nullptr, &size);
