@@ -16,9 +16,10 @@ PACKAGES := cmake ninja-build g++ git pkg-config clang-format \
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 # What the Windows lane needs besides: the cross compiler, GoogleTest's
-# sources, the help compiler and 32-bit Wine (wine32 is an i386 package).
+# sources, the help compiler, 32-bit Wine (wine32 is an i386 package) and an
+# X server without a screen for its windows.
 WINDOWS_PACKAGES := cmake ninja-build git mingw-w64 googletest nlohmann-json3-dev fp-utils \
-  wine wine32:i386
+  wine wine32:i386 xvfb
 
 .PHONY: deps configure build test demo format format-check clean windows-deps windows test-windows
 
