@@ -85,8 +85,8 @@ TEST_F(WinShellTest, StartsAProgramWithItsParametersFolderAndShowState) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.parameters);
-    long result = shell_.Open({"open", Utf8FromPath(target_), c.parameters,
-                               Utf8FromPath(dir_), c.show});
+    long result =
+        shell_.Open({"open", Utf8FromPath(target_), c.parameters, Utf8FromPath(dir_), c.show});
     EXPECT_GT(result, 32);
     std::optional<Started> started = WaitForTarget();
     ASSERT_TRUE(started.has_value());
