@@ -35,8 +35,8 @@ TEST(DpapiSecretStore, TextThatIsNotASealedSecretGivesNothing) {
   // not Windows'): only a cut blob and texts that are no blob are tried.
   std::string cut = store.Protect("geheim");
   cut.resize(cut.size() - 8);
-  for (const std::string& text : {std::string(""), std::string("XYZ"), std::string("ABC"),
-                                  std::string("0011223344"), cut}) {
+  for (const std::string& text :
+       {std::string(""), std::string("XYZ"), std::string("ABC"), std::string("0011223344"), cut}) {
     SCOPED_TRACE(text.substr(0, 20));
     EXPECT_EQ(store.Unprotect(text), std::nullopt);
   }
