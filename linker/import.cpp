@@ -1,5 +1,6 @@
 #include "linker/import.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "linker/mail_database.h"
 #include "linker/notes_links.h"
 #include "shared/automation_error.h"
+#include "shared/context.h"
 #include "shared/files.h"
 #include "shared/helpers.h"
 #include "shared/mindmanager_component.h"
@@ -111,6 +113,65 @@ void WriteBindingAttributes(LinkerContext& context, MindManagerTopic& topic,
   attributes->Set("CMDocContent", context.CMDocContent ? "1" : "");
   attributes->Set("CMDocContentForm", context.CMDocContentForm);
   attributes->Set("CMWithoutLinks", context.CMWithoutLinks ? "1" : "0");
+}
+
+// The topics of the map bound to a document that is imported again: the
+// one to refresh and the others bound to it too, which stay as they are.
+struct BoundTopics {
+  std::shared_ptr<MindManagerTopic> refreshed;
+  // The refreshed topic is not a subtopic of the selected one: the user
+  // has moved it.
+  bool moved = false;
+  std::vector<std::shared_ptr<MindManagerTopic>> others;
+};
+
+// Topics carrying the document's universal ID and the binding database's
+// replica ID. A subtopic of the parent wins; otherwise the first in map
+// order.
+BoundTopics FindBoundTopics(LinkerContext& context, MindManagerDocument& map,
+                            MindManagerTopic& parent, const std::string& replica_id,
+                            const std::string& unid) {
+  BoundTopics bound;
+  if (unid.empty()) return bound;
+  std::vector<std::shared_ptr<MindManagerTopic>> candidates;
+  for (const std::shared_ptr<MindManagerTopic>& topic :
+       map.TopicsWithAttribute(context.LinkNamespace, "Doc", unid)) {
+    if (topic &&
+        Required(topic->Attributes(context.LinkNamespace))->Get("ReplicaID") == replica_id) {
+      candidates.push_back(topic);
+    }
+  }
+  if (candidates.empty()) return bound;
+  const std::string parent_id = parent.Guid();
+  auto chosen = std::find_if(candidates.begin(), candidates.end(), [&](const auto& topic) {
+    std::shared_ptr<MindManagerTopic> up = topic->Parent();
+    return up && up->Guid() == parent_id;
+  });
+  bound.moved = chosen == candidates.end();
+  if (bound.moved) chosen = candidates.begin();
+  bound.refreshed = *chosen;
+  for (const std::shared_ptr<MindManagerTopic>& topic : candidates) {
+    if (topic != bound.refreshed) bound.others.push_back(topic);
+  }
+  return bound;
+}
+
+// One event per refreshed topic, and one for each other topic bound to the
+// same document, so that the user finds them.
+void RecordRefresh(LinkerContext& context, const BoundTopics& bound, const std::string& unid) {
+  EventRecorder* events = context.platform.events;
+  if (!events) return;
+  const std::string refreshed = bound.refreshed->Guid();
+  events->Record("import.refresh", {{"topic", refreshed},
+                                    {"title", bound.refreshed->Text()},
+                                    {"doc", unid},
+                                    {"found", bound.moved ? "moved" : "subtopic"}});
+  for (const std::shared_ptr<MindManagerTopic>& other : bound.others) {
+    events->Record("import.refresh.skipped", {{"topic", other->Guid()},
+                                              {"title", other->Text()},
+                                              {"doc", unid},
+                                              {"refreshed", refreshed}});
+  }
 }
 
 void ApplyTaskDocument(LinkerContext& context, MindManagerTopic& topic,
@@ -314,6 +375,10 @@ bool ImportNotesDocuments(LinkerContext& context) {
   if (view_mode) window.Run([&] { document = selected->GetNthDocument(1); });
 
   std::optional<BindingDatabase> binding;
+  auto binding_of = [&]() -> const BindingDatabase& {
+    if (!binding) binding = {database->Server(), database->FilePath(), database->ReplicaID()};
+    return *binding;
+  };
   for (int i = 1; document; ++i) {
     std::string title;
     std::shared_ptr<MindManagerTopic> topic;
@@ -326,11 +391,29 @@ bool ImportNotesDocuments(LinkerContext& context) {
         action();
       }
     };
+    // A document imported before refreshes its topic when the user asks
+    // for it; otherwise, and for a document new to the map, a subtopic is
+    // added.
+    BoundTopics bound;
+    if (context.settings.LNRefresh) {
+      step([&] {
+        bound = FindBoundTopics(context, *map, *parent, binding_of().replica_id,
+                                document->UniversalID());
+      });
+    }
+    context.refreshing = bound.refreshed != nullptr;
     step([&] { title = DocumentTopicTitle(context, *document); });
-    step([&] { topic = parent->AddSubTopic(title); });
-    if (inherit_style) {
-      step([&] { Required(topic)->SetStyle(parent->Style()); });
-      step([&] { Required(topic)->SetTextStyle(parent->TextStyle()); });
+    if (bound.refreshed) {
+      topic = bound.refreshed;
+      step([&] { RecordRefresh(context, bound, document->UniversalID()); });
+      // A title that could not be made leaves the one the topic has.
+      if (!title.empty()) step([&] { topic->SetText(title); });
+    } else {
+      step([&] { topic = parent->AddSubTopic(title); });
+      if (inherit_style) {
+        step([&] { Required(topic)->SetStyle(parent->Style()); });
+        step([&] { Required(topic)->SetTextStyle(parent->TextStyle()); });
+      }
     }
 
     if (!topic) {
@@ -346,14 +429,14 @@ bool ImportNotesDocuments(LinkerContext& context) {
     }
     std::shared_ptr<MindManagerTopic> new_topic = Required(topic);
     ResetCategoryRecord(context, *document);
-    if (!binding) binding = {database->Server(), database->FilePath(), database->ReplicaID()};
-    WriteBindingAttributes(context, *new_topic, *binding, view_name, *document);
+    WriteBindingAttributes(context, *new_topic, binding_of(), view_name, *document);
     BuildDocumentTopic(context, topic, document);
     ApplyTaskDocument(context, *new_topic, document);
 
     if (!view_mode || i + 1 > count) break;
     document = selected->GetNthDocument(i + 1);
   }
+  context.refreshing = false;
 
   ActivateApplication(context, "MindManager", context.MindManagerApp.get());
   return true;
