@@ -69,13 +69,13 @@ class RefreshTest : public ContentTest {
   }
 
   void PutTask(const std::string& subject, const std::string& due, const std::string& bytes) {
-    PutDatabase(kServer, kProjectsPath,
-                {{"Task", Unid(1),
-                  TextItem("Subject", subject) + DateItem("DueDate", due) +
-                      NumberItem("Icon", "3") +
-                      RichTextWithAttachments("Body", {"See the plan."}, {"plan.txt"}) +
-                      FileItem("plan.txt", bytes)},
-                 {"Task", Unid(2), TextItem("Subject", "Another task")}});
+    PutDatabase(
+        kServer, kProjectsPath,
+        {{"Task", Unid(1),
+          TextItem("Subject", subject) + DateItem("DueDate", due) + NumberItem("Icon", "3") +
+              RichTextWithAttachments("Body", {"See the plan."}, {"plan.txt"}) +
+              FileItem("plan.txt", bytes)},
+         {"Task", Unid(2), TextItem("Subject", "Another task")}});
   }
 
   // A topic bound to the first task as the import binds it.
@@ -181,17 +181,17 @@ TEST_F(RefreshTest, ATopicTheUserMovedIsFoundAndOtherCopiesAreNamed) {
   EXPECT_EQ(copy->Text(), "Copy");
   EXPECT_EQ(MapData().Attribute(copy->Guid(), kLinkNamespaceUri, "Type"), "");
   EXPECT_EQ(other_replica->Text(), "Other database");
-  EXPECT_THAT(events_.events,
-              ElementsAre(Event{"import.refresh",
-                                {{"topic", moved->Guid()},
-                                 {"title", "Moved"},
-                                 {"doc", Unid(1)},
-                                 {"found", "moved"}}},
-                          Event{"import.refresh.skipped",
-                                {{"topic", copy->Guid()},
-                                 {"title", "Copy"},
-                                 {"doc", Unid(1)},
-                                 {"refreshed", moved->Guid()}}}));
+  EXPECT_THAT(
+      events_.events,
+      ElementsAre(
+          Event{
+              "import.refresh",
+              {{"topic", moved->Guid()}, {"title", "Moved"}, {"doc", Unid(1)}, {"found", "moved"}}},
+          Event{"import.refresh.skipped",
+                {{"topic", copy->Guid()},
+                 {"title", "Copy"},
+                 {"doc", Unid(1)},
+                 {"refreshed", moved->Guid()}}}));
 }
 
 TEST_F(RefreshTest, ASubtopicOfTheSelectedTopicWinsOverOneEarlierInTheMap) {
@@ -210,10 +210,26 @@ TEST_F(RefreshTest, ASubtopicOfTheSelectedTopicWinsOverOneEarlierInTheMap) {
   EXPECT_EQ(central->Text(), "Central Topic");
   ASSERT_THAT(events_.events, SizeIs(3));
   EXPECT_EQ(events_.events[0].fields[0].second, first->Guid());
-  EXPECT_THAT(events_.events[0].fields, Contains(std::pair<std::string, std::string>(
-                                            "found", "subtopic")));
+  EXPECT_THAT(events_.events[0].fields,
+              Contains(std::pair<std::string, std::string>("found", "subtopic")));
   EXPECT_EQ(events_.events[1].fields[0].second, central->Guid());
   EXPECT_EQ(events_.events[2].fields[0].second, second->Guid());
+}
+
+TEST_F(RefreshTest, AnAttachedFileIsReplacedOnItsSubtopic) {
+  PutTemplate("Task.tsr", "M:SUBJECT:Subject\r\nAU:FILES\r\n");
+  ASSERT_TRUE(ImportNotesDocuments(context_));
+  const std::string topic = SubTopics(target_->Guid())[0];
+  const std::string sub = SubTopics(topic)[0];
+  MapData().AddAttachment(sub, "mine.txt", "the user's");
+
+  ChangeTask("Final plan", "20261222", "second draft");
+  ASSERT_TRUE(ImportNotesDocuments(context_));
+
+  ASSERT_THAT(SubTopics(topic), ElementsAre(sub));
+  EXPECT_THAT(MapData().Attachments(sub), ElementsAre("mine.txt", "plan.txt"));
+  EXPECT_EQ(MapData().AttachmentBytes(sub, 1), "second draft");
+  EXPECT_FALSE(std::filesystem::exists(TempDir() / "plan.txt"));
 }
 
 TEST_F(RefreshTest, WithTheOptionOffOrForANewDocumentATopicIsAdded) {

@@ -565,5 +565,25 @@ TEST_F(StandinTest, AddInHandlerBelongsToTopicsOfItsNamespaceAndRunIsJournaled) 
   EXPECT_EQ(entries.back()["topic"], central->Guid());
 }
 
+TEST_F(StandinTest, TopicsWithAnAttributeValueComeInMapOrder) {
+  StandinApplication app(desktop_.Paths());
+  auto document = app.NewDocument("Map1");
+  auto central = document->CentralTopic();
+  auto first = central->AddSubTopic("First");
+  auto deep = first->AddSubTopic("Deep");
+  auto second = central->AddSubTopic("Second");
+  for (const auto& topic : {second, deep, central}) topic->Attributes(kLink)->Set("Doc", "A1");
+  first->Attributes(kLink)->Set("Doc", "a1");      // values compare exactly
+  first->Attributes(kCategory)->Set("Doc", "A1");  // in their own namespace
+  first->AddSubTopic("Unbound")->Attributes(kLink)->Set("Other", "A1");
+
+  std::vector<std::string> found;
+  for (const auto& topic : document->TopicsWithAttribute(kLink, "Doc", "A1")) {
+    found.push_back(topic->Text());
+  }
+  EXPECT_EQ(found, (std::vector<std::string>{"Central Topic", "Deep", "Second"}));
+  EXPECT_TRUE(document->TopicsWithAttribute(kLink, "Doc", "B2").empty());
+}
+
 }  // namespace
 }  // namespace rv::mm
