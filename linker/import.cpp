@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -125,23 +126,32 @@ struct BoundTopics {
   std::vector<std::shared_ptr<MindManagerTopic>> others;
 };
 
-// Topics carrying the document's universal ID and the binding database's
-// replica ID. A subtopic of the parent wins; otherwise the first in map
-// order.
-BoundTopics FindBoundTopics(LinkerContext& context, MindManagerDocument& map,
-                            MindManagerTopic& parent, const std::string& replica_id,
+// The topics of the map bound to documents of the binding database, by
+// universal ID, each list in map order. Read once per import: the import
+// binds topics only to documents it has already taken, so the index stays
+// true for the documents still to come.
+using BoundIndex = std::unordered_map<std::string, std::vector<std::shared_ptr<MindManagerTopic>>>;
+
+BoundIndex IndexBoundTopics(LinkerContext& context, MindManagerDocument& map,
+                            const std::string& replica_id) {
+  BoundIndex index;
+  for (const std::shared_ptr<MindManagerTopic>& topic :
+       map.TopicsWithAttribute(context.LinkNamespace, "Doc")) {
+    std::shared_ptr<MindManagerAttributes> attributes =
+        Required(Required(topic)->Attributes(context.LinkNamespace));
+    if (attributes->Get("ReplicaID") == replica_id) index[attributes->Get("Doc")].push_back(topic);
+  }
+  return index;
+}
+
+// The topics bound to one document: a subtopic of the parent is refreshed;
+// otherwise the first in map order.
+BoundTopics FindBoundTopics(const BoundIndex& index, MindManagerTopic& parent,
                             const std::string& unid) {
   BoundTopics bound;
-  if (unid.empty()) return bound;
-  std::vector<std::shared_ptr<MindManagerTopic>> candidates;
-  for (const std::shared_ptr<MindManagerTopic>& topic :
-       map.TopicsWithAttribute(context.LinkNamespace, "Doc", unid)) {
-    if (topic &&
-        Required(topic->Attributes(context.LinkNamespace))->Get("ReplicaID") == replica_id) {
-      candidates.push_back(topic);
-    }
-  }
-  if (candidates.empty()) return bound;
+  auto found = index.find(unid);
+  if (unid.empty() || found == index.end()) return bound;
+  const std::vector<std::shared_ptr<MindManagerTopic>>& candidates = found->second;
   const std::string parent_id = parent.Guid();
   auto chosen = std::find_if(candidates.begin(), candidates.end(), [&](const auto& topic) {
     std::shared_ptr<MindManagerTopic> up = topic->Parent();
@@ -379,6 +389,7 @@ bool ImportNotesDocuments(LinkerContext& context) {
     if (!binding) binding = {database->Server(), database->FilePath(), database->ReplicaID()};
     return *binding;
   };
+  std::optional<BoundIndex> bound_index;
   for (int i = 1; document; ++i) {
     std::string title;
     std::shared_ptr<MindManagerTopic> topic;
@@ -397,8 +408,8 @@ bool ImportNotesDocuments(LinkerContext& context) {
     BoundTopics bound;
     if (context.settings.LNRefresh) {
       step([&] {
-        bound = FindBoundTopics(context, *map, *parent, binding_of().replica_id,
-                                document->UniversalID());
+        if (!bound_index) bound_index = IndexBoundTopics(context, *map, binding_of().replica_id);
+        bound = FindBoundTopics(*bound_index, *parent, document->UniversalID());
       });
     }
     context.refreshing = bound.refreshed != nullptr;

@@ -292,11 +292,10 @@ class MindManagerDocument {
   virtual std::shared_ptr<MindManagerSelection> Selection() = 0;
   // The topic with that unique identifier; null when there is none.
   virtual std::shared_ptr<MindManagerTopic> TopicByGuid(const std::string& guid) = 0;
-  // Every topic whose attribute `name` of a namespace URI has exactly this
-  // value, in map order (the central topic first, then depth-first); an
-  // absent attribute reads as the empty text.
+  // Every topic whose attribute `name` of a namespace URI is not empty, in
+  // map order (the central topic first, then depth-first).
   virtual std::vector<std::shared_ptr<MindManagerTopic>> TopicsWithAttribute(
-      const std::string& namespace_uri, const std::string& name, const std::string& value) = 0;
+      const std::string& namespace_uri, const std::string& name) = 0;
   // Whether the map itself carries custom attributes of a namespace URI.
   virtual bool HasAttributes(const std::string& namespace_uri) = 0;
   // The map's own attributes of a namespace URI, created on demand.

@@ -626,11 +626,11 @@ std::shared_ptr<MindManagerTopic> StandinDocument::TopicByGuid(const std::string
 }
 
 std::vector<std::shared_ptr<MindManagerTopic>> StandinDocument::TopicsWithAttribute(
-    const std::string& namespace_uri, const std::string& name, const std::string& value) {
+    const std::string& namespace_uri, const std::string& name) {
   Map& map = state_->Loaded();
   std::vector<std::shared_ptr<MindManagerTopic>> found;
   for (const std::string& oid : map.AllTopics()) {
-    if (map.Attribute(oid, namespace_uri, name) == value) {
+    if (!map.Attribute(oid, namespace_uri, name).empty()) {
       found.push_back(std::make_shared<Topic>(state_, oid));
     }
   }

@@ -88,7 +88,6 @@ class FakeDocument : public MindManagerDocument {
   std::shared_ptr<MindManagerSelection> Selection() override { return selection; }
   std::shared_ptr<MindManagerTopic> TopicByGuid(const std::string&) override;
   std::vector<std::shared_ptr<MindManagerTopic>> TopicsWithAttribute(const std::string&,
-                                                                     const std::string&,
                                                                      const std::string&) override {
     return {};
   }

@@ -22,9 +22,10 @@ TEST(JournalEventRecorder, EachEventIsOneEntryWithItsTextFields) {
 
   std::vector<nlohmann::json> entries = journal.Read();
   ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[0],
-            (nlohmann::json{{"event", "import.refresh"}, {"program", "Ravelin31"},
-                            {"topic", "T1"}, {"title", "Plan \"v2\"\r\nnext"}}));
+  EXPECT_EQ(entries[0], (nlohmann::json{{"event", "import.refresh"},
+                                        {"program", "Ravelin31"},
+                                        {"topic", "T1"},
+                                        {"title", "Plan \"v2\"\r\nnext"}}));
   EXPECT_EQ(entries[1]["event"], "import.refresh.skipped");
   fs::remove_all(dir);
 }

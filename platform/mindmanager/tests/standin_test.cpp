@@ -565,7 +565,7 @@ TEST_F(StandinTest, AddInHandlerBelongsToTopicsOfItsNamespaceAndRunIsJournaled) 
   EXPECT_EQ(entries.back()["topic"], central->Guid());
 }
 
-TEST_F(StandinTest, TopicsWithAnAttributeValueComeInMapOrder) {
+TEST_F(StandinTest, TopicsWithAnAttributeComeInMapOrder) {
   StandinApplication app(desktop_.Paths());
   auto document = app.NewDocument("Map1");
   auto central = document->CentralTopic();
@@ -573,16 +573,16 @@ TEST_F(StandinTest, TopicsWithAnAttributeValueComeInMapOrder) {
   auto deep = first->AddSubTopic("Deep");
   auto second = central->AddSubTopic("Second");
   for (const auto& topic : {second, deep, central}) topic->Attributes(kLink)->Set("Doc", "A1");
-  first->Attributes(kLink)->Set("Doc", "a1");      // values compare exactly
-  first->Attributes(kCategory)->Set("Doc", "A1");  // in their own namespace
+  first->Attributes(kLink)->Set("Doc", "");        // cleared, as attributes are
+  first->Attributes(kCategory)->Set("Doc", "A1");  // in a namespace of its own
   first->AddSubTopic("Unbound")->Attributes(kLink)->Set("Other", "A1");
 
   std::vector<std::string> found;
-  for (const auto& topic : document->TopicsWithAttribute(kLink, "Doc", "A1")) {
+  for (const auto& topic : document->TopicsWithAttribute(kLink, "Doc")) {
     found.push_back(topic->Text());
   }
   EXPECT_EQ(found, (std::vector<std::string>{"Central Topic", "Deep", "Second"}));
-  EXPECT_TRUE(document->TopicsWithAttribute(kLink, "Doc", "B2").empty());
+  EXPECT_TRUE(document->TopicsWithAttribute(kLink, "Missing").empty());
 }
 
 }  // namespace
