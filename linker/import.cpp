@@ -126,8 +126,9 @@ struct BoundTopics {
   std::vector<std::shared_ptr<MindManagerTopic>> others;
 };
 
-// The topics of the map bound to documents of the binding database, by
-// universal ID, each list in map order. Read once per import: the import
+// The topics of the map bound to documents of the binding database (a map
+// part of kind "Notes" with its replica ID), by universal ID, each list in
+// map order. Read once per import: the import
 // binds topics only to documents it has already taken, so the index stays
 // true for the documents still to come.
 using BoundIndex = std::unordered_map<std::string, std::vector<std::shared_ptr<MindManagerTopic>>>;
@@ -139,7 +140,10 @@ BoundIndex IndexBoundTopics(LinkerContext& context, MindManagerDocument& map,
        map.TopicsWithAttribute(context.LinkNamespace, "Doc")) {
     std::shared_ptr<MindManagerAttributes> attributes =
         Required(Required(topic)->Attributes(context.LinkNamespace));
-    if (attributes->Get("ReplicaID") == replica_id) index[attributes->Get("Doc")].push_back(topic);
+    // A topic made a view link since keeps its old "Doc" but is bound no more.
+    if (attributes->Get("M6NType") == "Notes" && attributes->Get("ReplicaID") == replica_id) {
+      index[attributes->Get("Doc")].push_back(topic);
+    }
   }
   return index;
 }

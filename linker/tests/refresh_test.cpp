@@ -163,6 +163,9 @@ TEST_F(RefreshTest, WhatTheUserAddedToTheTopicStays) {
 TEST_F(RefreshTest, ATopicTheUserMovedIsFoundAndOtherCopiesAreNamed) {
   std::shared_ptr<MindManagerTopic> central = map_->CentralTopic();
   std::shared_ptr<MindManagerTopic> archive = central->AddSubTopic("Archive");
+  std::shared_ptr<MindManagerTopic> view_link = archive->AddSubTopic("Now a view link");
+  Bind(view_link);
+  view_link->Attributes(kLinkNamespaceUri)->Set("M6NType", "View");
   std::shared_ptr<MindManagerTopic> other_replica = archive->AddSubTopic("Other database");
   Bind(other_replica, "C1257A2B00FFFFFF");
   std::shared_ptr<MindManagerTopic> moved = archive->AddSubTopic("Moved");
@@ -181,6 +184,7 @@ TEST_F(RefreshTest, ATopicTheUserMovedIsFoundAndOtherCopiesAreNamed) {
   EXPECT_EQ(copy->Text(), "Copy");
   EXPECT_EQ(MapData().Attribute(copy->Guid(), kLinkNamespaceUri, "Type"), "");
   EXPECT_EQ(other_replica->Text(), "Other database");
+  EXPECT_EQ(view_link->Text(), "Now a view link");
   EXPECT_THAT(
       events_.events,
       ElementsAre(
