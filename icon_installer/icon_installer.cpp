@@ -26,8 +26,11 @@ struct Status {
 
 [[noreturn]] void Fail(const char* code) { throw Status{code}; }
 
+// Every trailing separator goes, so that the paths built from the
+// directory get exactly one before their next part.
 std::string WithoutTrailingSeparator(std::string dir) {
-  if (!dir.empty() && (dir.back() == '\\' || dir.back() == '/' || dir.back() == PathSeparator())) {
+  while (dir.size() > 1 &&
+         (dir.back() == '\\' || dir.back() == '/' || dir.back() == PathSeparator())) {
     dir.pop_back();
   }
   return dir;

@@ -212,8 +212,8 @@ bool HasChosenTitle(LinkerContext& context, NotesDocument& document) {
 // no file.
 std::optional<std::string> IconFile(LinkerContext& context, const std::string& name) {
   if (!IsPlainFileName(name)) return std::nullopt;
-  std::string path = JoinPath(JoinPath(context.settings.MainDir, "Icons"), name);
-  if (!FileExists(path)) return std::nullopt;
+  std::optional<std::string> path = InstallationPath(context.settings.MainDir, {"Icons", name});
+  if (!path || !FileExists(*path)) return std::nullopt;
   return path;
 }
 
@@ -338,16 +338,24 @@ bool ImportNotesDocuments(LinkerContext& context) {
 
   std::shared_ptr<NotesSession> session = Required(context.notes.ole_session);
   std::shared_ptr<NotesUIWorkspace> workspace = Required(context.notes.ole_workspace);
-  std::shared_ptr<NotesDatabase> database = session->CurrentDatabase();
+  // A first run takes what Notes showed before the interface check.
+  const std::optional<NotesSelectionRecord>& recorded = context.recorded_selection;
+  std::shared_ptr<NotesDatabase> database =
+      recorded ? recorded->current_database : session->CurrentDatabase();
   if (!database) database = OpenMailDatabase(context);
   if (!database) return false;
 
   // The document open in the front window wins over a view selection, as
   // long as it has a form.
+  std::shared_ptr<NotesDocument> front_document;
+  if (recorded) {
+    front_document = recorded->current_document;
+  } else if (std::shared_ptr<NotesUIDocument> ui_document = workspace->CURRENTDOCUMENT()) {
+    front_document = ui_document->Document();
+  }
   std::shared_ptr<NotesDocument> current_document;
-  if (std::shared_ptr<NotesUIDocument> ui_document = workspace->CURRENTDOCUMENT()) {
-    std::shared_ptr<NotesDocument> document = ui_document->Document();
-    if (document && !FirstText(context, *document, "Form").empty()) current_document = document;
+  if (front_document && !FirstText(context, *front_document, "Form").empty()) {
+    current_document = front_document;
   }
   const bool view_mode = !current_document;
   std::string view_name;
@@ -356,10 +364,14 @@ bool ImportNotesDocuments(LinkerContext& context) {
   int count = 0;
   SkipWindow window;
   if (view_mode) {
-    std::shared_ptr<NotesUIView> ui_view = workspace->CURRENTVIEW();
-    if (!ui_view) {
+    std::shared_ptr<NotesUIView> ui_view;
+    if (!recorded) ui_view = workspace->CURRENTVIEW();
+    if (recorded ? !recorded->has_view : !ui_view) {
       view_name = "($All)";
       if (!database->GetView(view_name)) return false;
+    } else if (recorded) {
+      database = recorded->view_database;
+      view_name = recorded->view_name;
     } else {
       database = Required(ui_view->View())->Parent();
       view_name = ui_view->VIEWNAME();
@@ -373,7 +385,8 @@ bool ImportNotesDocuments(LinkerContext& context) {
 
     // From here to the style of the first new topic, a failing step is
     // skipped and the next one runs.
-    bool read = IgnoreErrors([&] { selected = Required(ui_view)->Documents(); });
+    bool read = IgnoreErrors(
+        [&] { selected = recorded ? recorded->selected : Required(ui_view)->Documents(); });
     if (read && selected) window.Run([&] { count = selected->Count(); });
     if (!read || !selected || count == 0) {
       // Nothing selected: the topic becomes a link to the view instead.

@@ -75,6 +75,20 @@ class Registry {
   virtual long DeleteValue(Hive hive, const std::string& key, const std::string& name) = 0;
   // Makes the hive's changes durable.
   virtual long Flush(Hive hive) = 0;
+  // Groups the changes to `hive` that follow, up to EndWriteBatch, into one
+  // change where the storage allows it (the desktop's hive file: one locked
+  // write, so a crash leaves all old or all new values). Every call inside
+  // still answers as it would alone. A registry that writes value by value,
+  // as the native one does, keeps these empty. Throws AutomationError when
+  // the hive cannot be read; no batch is open then.
+  virtual void BeginWriteBatch(Hive hive) { static_cast<void>(hive); }
+  // Ends the batch: with `write` the changes are written in one go (throws
+  // AutomationError when they cannot be, and then none is); without it they
+  // are dropped.
+  virtual void EndWriteBatch(Hive hive, bool write) {
+    static_cast<void>(hive);
+    static_cast<void>(write);
+  }
 };
 
 // ---------------------------------------------------------------- dialogs

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/desktop/journal.h"
+#include "platform/ui_headless/form_values.h"
 #include "platform/ui_headless/renderer.h"
 #include "shared/platform.h"
 
@@ -58,11 +59,6 @@ class DesktopUi : public Ui {
   // that shows itself from its load handler is journaled once.
   std::map<const Form*, int> journaled_;
 };
-
-// The final values of a form's controls as the journal keeps them: texts,
-// ticks, chosen options, list entries, the selected tree node. A password
-// box's text is left out.
-nlohmann::json FormValues(const Form& form);
 
 // Where the Qt plugin is looked for: RAVELIN_UI_QT_PLUGIN, the program's own
 // folder, then the build's plugin folder.

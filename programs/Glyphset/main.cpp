@@ -1,10 +1,10 @@
-// Glyphset, the icon installer, on the stand-in desktop.
+// Glyphset, the icon installer, on the stand-in desktop or on Windows.
 
 #include "icon_installer/icon_installer.h"
-#include "platform/desktop_app/desktop_app.h"
+#include "programs/run_program.h"
 
 int main(int argc, char** argv) {
-  return rv::desktop::RunOnDesktop(argc, argv, [](rv::Platform& platform) {
+  return rv::RunProgram(argc, argv, [](rv::Platform& platform) {
     rv::IconInstallerContext context;
     context.registry = platform.registry;
     context.ui = platform.ui;

@@ -1,20 +1,18 @@
 #include "platform/desktop/journal.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>  // getpid
 
-#include <filesystem>
 #include <string>
+#include <vector>
+
+#include "shared/testing/temp_folder.h"
 
 namespace rv::desktop {
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(JournalEventRecorder, EachEventIsOneEntryWithItsTextFields) {
-  fs::path dir = fs::temp_directory_path() / ("rv-journal-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  Journal journal(dir / "journal.jsonl", "Ravelin31");
+  rv::testing::TempFolder folder;
+  Journal journal(folder.Path() / "journal.jsonl", "Ravelin31");
   JournalEventRecorder recorder(journal);
 
   recorder.Record("import.refresh", {{"topic", "T1"}, {"title", "Plan \"v2\"\r\nnext"}});
@@ -27,7 +25,6 @@ TEST(JournalEventRecorder, EachEventIsOneEntryWithItsTextFields) {
                                         {"topic", "T1"},
                                         {"title", "Plan \"v2\"\r\nnext"}}));
   EXPECT_EQ(entries[1]["event"], "import.refresh.skipped");
-  fs::remove_all(dir);
 }
 
 }  // namespace
