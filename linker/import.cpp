@@ -1,6 +1,7 @@
 #include "linker/import.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -26,6 +27,16 @@ namespace rv {
 namespace {
 
 constexpr const char* kCrLf = "\r\n";
+
+// From this many selected documents on, the import shows its progress
+// window: each document costs many calls into Notes and MindManager.
+constexpr int kProgressFrom = 50;
+
+std::string ProgressText(LinkerContext& context, int index, int count) {
+  std::string text =
+      GetString(context, "msg", "msgImportProgress", 0, "Importing document %1 of %2");
+  return ReplaceAll(ReplaceAll(text, "%1", std::to_string(index)), "%2", std::to_string(count));
+}
 
 Value FirstValue(const ValueList& values) { return values.empty() ? Value("") : values.front(); }
 
@@ -342,8 +353,13 @@ bool ImportNotesDocuments(LinkerContext& context) {
   const std::optional<NotesSelectionRecord>& recorded = context.recorded_selection;
   std::shared_ptr<NotesDatabase> database =
       recorded ? recorded->current_database : session->CurrentDatabase();
-  if (!database) database = OpenMailDatabase(context);
-  if (!database) return false;
+  if (!database) {
+    database = OpenMailDatabase(context);
+    if (!database) {
+      context.error_reported = true;  // "Your mail database could not be found!"
+      return false;
+    }
+  }
 
   // The document open in the front window wins over a view selection, as
   // long as it has a form.
@@ -380,6 +396,7 @@ bool ImportNotesDocuments(LinkerContext& context) {
       ShowMessage(context,
                   GetString(context, "msg", "msgNoView", 0, "The current view could not be found!"),
                   mb::kOkOnly);
+      context.error_reported = true;
       return false;
     }
 
@@ -400,6 +417,17 @@ bool ImportNotesDocuments(LinkerContext& context) {
   const bool inherit_style = context.settings.InheritedStyle.find(";STYLE;") != std::string::npos;
   std::shared_ptr<NotesDocument> document = current_document;
   if (view_mode) window.Run([&] { document = selected->GetNthDocument(1); });
+
+  // Cancel is looked at between documents, here on the import's own
+  // thread: the document being imported is finished, and what was imported
+  // stays.
+  std::unique_ptr<ProgressWindow> progress;
+  if (view_mode && count >= kProgressFrom) {
+    progress =
+        context.ui().OpenProgress(context.msgTitle, ProgressText(context, 1, count),
+                                  GetString(context, "msg", "msgImportCancel", 0, "Cancel"), count);
+  }
+  int imported = 0;
 
   std::optional<BindingDatabase> binding;
   auto binding_of = [&]() -> const BindingDatabase& {
@@ -460,11 +488,20 @@ bool ImportNotesDocuments(LinkerContext& context) {
     WriteBindingAttributes(context, *new_topic, binding_of(), view_name, *document);
     BuildDocumentTopic(context, topic, document);
     ApplyTaskDocument(context, *new_topic, document);
+    imported = i;
 
     if (!view_mode || i + 1 > count) break;
+    if (progress) {
+      progress->Update(i, ProgressText(context, i + 1, count));
+      if (progress->CancelRequested()) break;
+    }
     document = selected->GetNthDocument(i + 1);
   }
   context.refreshing = false;
+  if (progress) {
+    progress->Update(imported, ProgressText(context, imported, count));
+    progress.reset();
+  }
 
   ActivateApplication(context, "MindManager", context.MindManagerApp.get());
   return true;

@@ -45,6 +45,9 @@ SECTIONS = [
          "Ihr Kennwort konnte nicht gespeichert werden. Es gilt nur für diese Sitzung."
          + CRLF + "%1"),
         ("msgURLHome", SITE_URL, SITE_URL),
+        # The import's progress window, from 50 selected documents on.
+        ("msgImportProgress", "Importing document %1 of %2", "Dokument %1 von %2 wird importiert"),
+        ("msgImportCancel", "Cancel", "Abbrechen"),
     ]),
     ("msgCommand", [
         ("CaptionOptions", "Ravelin options...", "Ravelin-Optionen..."),
