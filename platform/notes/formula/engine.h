@@ -24,6 +24,7 @@ struct List {
   std::vector<std::string> texts;  // kText
   std::vector<double> numbers;     // kNumber; kTime as date serials
   std::string error;               // kError
+  bool nothing = false;            // @Nothing: @Transform leaves the element out
 
   std::size_t Size() const {
     switch (type) {
@@ -59,6 +60,12 @@ inline constexpr std::size_t kMaxNesting = 200;
 // Work and memory are charged as bytes and elements produced; one
 // evaluation may spend this much before it is stopped.
 inline constexpr std::uint64_t kMaxWork = 64ull * 1024 * 1024;
+// @Eval inside @Eval, and lookups that evaluate view formulas, nest at most
+// this deep.
+inline constexpr std::size_t kMaxEvalNesting = 8;
+// What one turn of @For, @While or @DoWhile costs on top of its statements,
+// so that an empty endless loop ends too.
+inline constexpr std::uint64_t kLoopTurnWork = 16;
 
 enum class Op : std::uint8_t {
   kAdd,
@@ -174,10 +181,15 @@ inline const char kTimeExpected[] =
 
 class Evaluator {
  public:
-  Evaluator(const Program& program, EvaluationContext& context);
+  // A nested evaluator (@Eval) shares its parent's work budget.
+  Evaluator(const Program& program, EvaluationContext& context, Evaluator* parent = nullptr);
 
   Result Run();
+  // Runs the statements and gives the last value (or the @Return value);
+  // a failure throws EvalFailure.
+  List RunStatements();
   List Eval(const Node& node);
+  std::size_t depth() const { return depth_; }
 
   // Evaluates argument i; an error value ends the calling function with it.
   EvaluationContext& context() { return context_; }
@@ -202,6 +214,8 @@ class Evaluator {
 
   const Program& program_;
   EvaluationContext& context_;
+  Evaluator* root_;
+  std::size_t depth_ = 0;
   std::vector<List> variables_;
   std::vector<bool> assigned_;
   std::uint64_t work_ = 0;
@@ -223,6 +237,10 @@ std::size_t CharCount(std::string_view text);
 std::size_t BytePos(std::string_view text, std::size_t index);
 int CompareText(std::string_view a, std::string_view b, bool case_sensitive);
 std::string NumberToText(double number, const Locale& locale);
+// Compares texts the way @Compare and @Sort do, with accents and case
+// optionally left out.
+int CompareTextAs(std::string_view a, std::string_view b, bool case_sensitive,
+                  bool accent_sensitive);
 double DisplayNumber(double number);
 
 }  // namespace rv::formula::internal

@@ -186,6 +186,40 @@ int CompareText(std::string_view a, std::string_view b, bool case_sensitive) {
   return a.size() < b.size() ? -1 : 1;
 }
 
+namespace {
+
+// Latin-1 letters without their accents (0: kept as it is).
+std::string FoldAccents(std::string_view text) {
+  static const char kBase[] =
+      "AAAAAAACEEEEIIII"
+      "DNOOOOO\0OUUUUY\0\0"
+      "aaaaaaaceeeeiiii"
+      "dnooooo\0ouuuuy\0y";
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto lead = static_cast<unsigned char>(text[i]);
+    if (lead == 0xC3 && i + 1 < text.size()) {
+      auto next = static_cast<unsigned char>(text[i + 1]);
+      if (next >= 0x80 && next <= 0xBF && kBase[next - 0x80] != '\0') {
+        out += kBase[next - 0x80];
+        ++i;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+int CompareTextAs(std::string_view a, std::string_view b, bool case_sensitive,
+                  bool accent_sensitive) {
+  if (accent_sensitive) return CompareText(a, b, case_sensitive);
+  return CompareText(FoldAccents(a), FoldAccents(b), case_sensitive);
+}
+
 // ---------------------------------------------------------------- operators
 
 namespace {
@@ -434,9 +468,11 @@ List ApplyNegate(Evaluator& evaluator, const List& operand) {
 
 // ---------------------------------------------------------------- evaluator
 
-Evaluator::Evaluator(const Program& program, EvaluationContext& context)
+Evaluator::Evaluator(const Program& program, EvaluationContext& context, Evaluator* parent)
     : program_(program),
       context_(context),
+      root_(parent ? parent->root_ : this),
+      depth_(parent ? parent->depth_ + 1 : 0),
       variables_(program.slot_names.size()),
       assigned_(program.slot_names.size(), false) {}
 
@@ -446,8 +482,9 @@ const Locale& Evaluator::locale() const {
 }
 
 void Evaluator::Charge(std::uint64_t units) {
-  work_ += units;
-  if (work_ > kMaxWork) Fail("The formula needs too much memory or time and was stopped");
+  std::uint64_t& work = root_->work_;
+  work += units;
+  if (work > kMaxWork) Fail("The formula needs too much memory or time and was stopped");
 }
 
 List Evaluator::Checked(List list) {
@@ -629,6 +666,16 @@ List Evaluator::Eval(const Node& node) {
     }
   }
   return List::Text("");
+}
+
+List Evaluator::RunStatements() {
+  List last = List::Text("");
+  try {
+    for (const Statement& statement : program_.statements) last = Eval(statement.expression);
+  } catch (ReturnSignal& signal) {
+    last = std::move(signal.value);
+  }
+  return last;
 }
 
 Result Evaluator::Run() {

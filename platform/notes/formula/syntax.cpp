@@ -566,7 +566,14 @@ class Parser {
     while (token_.kind == Tok::kColon) {
       if (!Advance()) return false;
       out->children.emplace_back();
-      if (!ParseSubscripted(&out->children.back())) return false;
+      Node& element = out->children.back();
+      if (token_.kind == Tok::kMinus || token_.kind == Tok::kPlus) {
+        // The list operator binds tighter than a sign: in 1:-3:4 the minus
+        // takes the rest of the list, 3:4.
+        if (!ParseUnary(&element)) return false;
+        break;
+      }
+      if (!ParseSubscripted(&element)) return false;
     }
     return true;
   }
