@@ -1,0 +1,29 @@
+#pragma once
+
+// What @DbLookup, @DbColumn and @DbName reach on the stand-in: the views of
+// the desktop's databases, local or on a server, read from their DXL files.
+
+#include <string>
+
+#include "platform/notes/formula/formula.h"
+#include "platform/notes/store.h"
+
+namespace rv::notes {
+
+class StandInFormulaDatabases : public formula::FormulaDatabases {
+ public:
+  // `current` is the database the formula runs in (server "" when local).
+  StandInFormulaDatabases(Store& store, formula::DatabaseName current);
+
+  formula::DatabaseName Current() override;
+  // Database paths stay inside the data folder (or the server's folder): an
+  // absolute path or one with ".." parts finds no database.
+  formula::FormulaView View(const formula::DatabaseName& database,
+                            const std::string& view) override;
+
+ private:
+  Store& store_;
+  formula::DatabaseName current_;
+};
+
+}  // namespace rv::notes
