@@ -181,7 +181,8 @@ inline const char kTimeExpected[] =
 
 class Evaluator {
  public:
-  // A nested evaluator (@Eval) shares its parent's work budget.
+  // A nested evaluator (@Eval) shares its parent's work budget and sees its
+  // temporary variables.
   Evaluator(const Program& program, EvaluationContext& context, Evaluator* parent = nullptr);
 
   Result Run();
@@ -212,8 +213,12 @@ class Evaluator {
   List EvalSubscript(const Node& node);
   List EvalDate(const Node& node);
 
+  // A temporary variable of an enclosing evaluator, by upper-case name.
+  const List* OuterVariable(const std::string& upper_name) const;
+
   const Program& program_;
   EvaluationContext& context_;
+  Evaluator* parent_;
   Evaluator* root_;
   std::size_t depth_ = 0;
   std::vector<List> variables_;

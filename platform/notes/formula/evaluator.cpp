@@ -471,6 +471,7 @@ List ApplyNegate(Evaluator& evaluator, const List& operand) {
 Evaluator::Evaluator(const Program& program, EvaluationContext& context, Evaluator* parent)
     : program_(program),
       context_(context),
+      parent_(parent),
       root_(parent ? parent->root_ : this),
       depth_(parent ? parent->depth_ + 1 : 0),
       variables_(program.slot_names.size()),
@@ -494,8 +495,23 @@ List Evaluator::Checked(List list) {
 
 void Evaluator::SetVariable(int slot, List value) {
   if (slot < 0 || static_cast<std::size_t>(slot) >= variables_.size()) return;
+  // A formula run by @Eval assigns the enclosing formula's variable too.
+  if (parent_) {
+    int outer = parent_->SlotOf(program_.slot_names[static_cast<std::size_t>(slot)]);
+    if (outer >= 0) parent_->SetVariable(outer, value);
+  }
   variables_[static_cast<std::size_t>(slot)] = std::move(value);
   assigned_[static_cast<std::size_t>(slot)] = true;
+}
+
+const List* Evaluator::OuterVariable(const std::string& upper_name) const {
+  for (const Evaluator* outer = parent_; outer; outer = outer->parent_) {
+    int slot = outer->SlotOf(upper_name);
+    if (slot >= 0 && outer->assigned_[static_cast<std::size_t>(slot)]) {
+      return &outer->variables_[static_cast<std::size_t>(slot)];
+    }
+  }
+  return nullptr;
 }
 
 int Evaluator::SlotOf(const std::string& upper_name) const {
@@ -508,6 +524,12 @@ List Evaluator::ReadName(int slot) {
   if (assigned_[index]) {
     Charge(variables_[index].Weight());
     return variables_[index];
+  }
+  if (parent_) {
+    if (const List* outer = OuterVariable(program_.slot_names[index])) {
+      Charge(outer->Weight());
+      return *outer;
+    }
   }
   if (!context_.document) return List::Text("");
   std::optional<ValueList> values = context_.document->GetItem(program_.slot_names[index]);

@@ -263,12 +263,32 @@ List FnText(Evaluator& ev, const Node& call) {
   return List::Texts(std::move(out));
 }
 
+// The number a text begins with ("12ABC" is 12), in the regional format.
+std::optional<double> LeadingNumber(const std::string& text, const Locale& locale) {
+  if (auto whole = TextToNumber(text, locale)) return whole;
+  std::string trimmed = Trim(text);
+  const std::string decimal = locale.DecimalSeparator();
+  std::size_t end = 0;
+  if (end < trimmed.size() && (trimmed[end] == '-' || trimmed[end] == '+')) ++end;
+  std::size_t digits_start = end;
+  while (end < trimmed.size() && std::isdigit(static_cast<unsigned char>(trimmed[end]))) ++end;
+  if (!decimal.empty() && trimmed.compare(end, decimal.size(), decimal) == 0) {
+    std::size_t after = end + decimal.size();
+    while (after < trimmed.size() && std::isdigit(static_cast<unsigned char>(trimmed[after]))) {
+      ++after;
+    }
+    if (after > end + decimal.size() || end > digits_start) end = after;
+  }
+  if (end == digits_start) return std::nullopt;
+  return TextToNumber(trimmed.substr(0, end), locale);
+}
+
 List FnTextToNumber(Evaluator& ev, const Node& call) {
   List value = Arg(ev, call, 0);
   if (value.type == Type::kNumber) return value;
   std::vector<double> out;
   for (const std::string& text : Texts(value)) {
-    std::optional<double> number = TextToNumber(text, ev.locale());
+    std::optional<double> number = LeadingNumber(text, ev.locale());
     if (!number) return List::Error("The value cannot be converted to a number");
     out.push_back(*number);
   }
@@ -396,8 +416,10 @@ std::string ProperCase(const std::string& text) {
   while (pos < text.size()) {
     std::size_t next = BytePos(std::string_view(text).substr(pos), 1) + pos;
     std::string_view ch = std::string_view(text).substr(pos, next - pos);
-    // A hyphen starts a new word too: "3-digit code" reads "3-Digit Code".
-    bool blank = ch == " " || ch == "\t" || ch == "\n" || ch == "\r" || ch == "-";
+    // Any character but a letter, a digit or an apostrophe ends a word:
+    // "3-digit code" reads "3-Digit Code", "o'neil" reads "O'neil".
+    auto lead = static_cast<unsigned char>(ch[0]);
+    bool blank = lead < 0x80 && !std::isalnum(lead) && ch != "'";
     out += word_start ? UpperCase(ch) : LowerCase(ch);
     word_start = blank;
     pos = next;
@@ -1009,9 +1031,7 @@ List FnEnvironment(Evaluator& ev, const Node& call) {
 // ---------------------------------------------------------------- arithmetic
 
 template <typename F>
-List PairNumbers(Evaluator& ev, const Node& call, F f) {
-  List a = Arg(ev, call, 0);
-  List b = Arg(ev, call, 1);
+List PairLists(Evaluator& ev, const List& a, const List& b, F f) {
   const std::vector<double>& x = Numbers(a);
   const std::vector<double>& y = Numbers(b);
   std::size_t n = std::max(x.size(), y.size());
@@ -1024,17 +1044,27 @@ List PairNumbers(Evaluator& ev, const Node& call, F f) {
   return List::Numbers(std::move(out));
 }
 
+template <typename F>
+List PairNumbers(Evaluator& ev, const Node& call, F f) {
+  List a = Arg(ev, call, 0);
+  List b = Arg(ev, call, 1);
+  return PairLists(ev, a, b, f);
+}
+
 double Finite(double value) {
   if (!std::isfinite(value)) Fail("The result is out of range");
   return value;
 }
 
 List FnModulo(Evaluator& ev, const Node& call) {
-  return PairNumbers(ev, call, [](double n, double d) {
-    if (d == 0) Fail("Division by zero");
-    // The remainder keeps the sign of the number divided, as in Notes.
-    return std::fmod(std::trunc(n), std::trunc(d) == 0 ? d : std::trunc(d));
-  });
+  List numbers = Arg(ev, call, 0);
+  List divisors = Arg(ev, call, 1);
+  for (double d : Numbers(divisors)) {
+    // A zero divisor makes the result an error value.
+    if (d == 0) return List::Error("Division by zero");
+  }
+  // The remainder keeps the sign of the number divided.
+  return PairLists(ev, numbers, divisors, [](double n, double d) { return std::fmod(n, d); });
 }
 
 List FnPower(Evaluator& ev, const Node& call) {
@@ -1046,7 +1076,14 @@ List FnPower(Evaluator& ev, const Node& call) {
 
 template <double (*kMath)(double)>
 List FnMath(Evaluator& ev, const Node& call) {
-  return MapNumbers(ev, Arg(ev, call, 0), [](double n) { return Finite(kMath(n)); });
+  List value = Arg(ev, call, 0);
+  try {
+    return MapNumbers(ev, value, [](double n) { return Finite(kMath(n)); });
+  } catch (const EvalFailure& failure) {
+    // A number outside the function's domain gives an error value.
+    if (value.type != Type::kNumber) throw;
+    return List::Error(failure.message);
+  }
 }
 
 double SqrtOf(double n) {
@@ -1116,7 +1153,8 @@ const char* const kCodePage850[128] = {
 };
 
 List FnChar(Evaluator& ev, const Node& call) {
-  const std::vector<double>& codes = Numbers(Arg(ev, call, 0));
+  List source = Arg(ev, call, 0);
+  const std::vector<double>& codes = Numbers(source);
   std::vector<std::string> out;
   for (double code : codes) {
     double whole = std::trunc(code);
@@ -1141,10 +1179,11 @@ List FnRepeat(Evaluator& ev, const Node& call) {
     std::string out;
     std::size_t n = Count(times);
     std::size_t chars = CharCount(text);
-    std::size_t wanted = chars * std::min<std::size_t>(n, 1u << 20);
+    // Notes makes no text longer than 1,024 characters here.
+    std::size_t wanted = chars * std::min<std::size_t>(n, 1024);
+    wanted = std::min<std::size_t>(wanted, 1024);
     if (limit) wanted = std::min(wanted, *limit);
     ev.Charge(wanted);
-    if (wanted > kMaxWork) Fail("The formula needs too much memory or time and was stopped");
     for (std::size_t i = 0; i < n && CharCount(out) < wanted && !text.empty(); ++i) out += text;
     if (CharCount(out) > wanted) out = Substr(out, 0, wanted);
     return out;
@@ -1416,25 +1455,40 @@ List FnKeywords(Evaluator& ev, const Node& call) {
   List keywords = Arg(ev, call, 1);
   std::string separators = "?. ,!;:[](){}\"<>";
   if (HasArg(call, 2)) separators = Text1(Arg(ev, call, 2));
-  // The words of the text, without regard to case.
-  std::unordered_set<std::string> words;
-  for (const std::string& t : Texts(text)) {
-    std::string word;
-    for (char c : t) {
-      if (separators.find(c) != std::string::npos) {
-        if (!word.empty()) words.insert(LowerCase(word));
-        word.clear();
-      } else {
-        word += c;
+  const std::vector<std::string>& texts = Texts(text);
+  std::vector<std::string> out;
+  if (separators.empty()) {
+    // No separators: any run of characters that is a keyword counts.
+    for (const std::string& keyword : Texts(keywords)) {
+      for (const std::string& t : texts) {
+        ev.Charge(t.size() + keyword.size());
+        if (!keyword.empty() && t.find(keyword) != std::string::npos) {
+          out.push_back(keyword);
+          break;
+        }
       }
     }
-    if (!word.empty()) words.insert(LowerCase(word));
+  } else {
+    // The words of the text; a keyword must match one exactly.
+    std::unordered_set<std::string> words;
+    for (const std::string& t : texts) {
+      std::string word;
+      for (char c : t) {
+        if (separators.find(c) != std::string::npos) {
+          if (!word.empty()) words.insert(word);
+          word.clear();
+        } else {
+          word += c;
+        }
+      }
+      if (!word.empty()) words.insert(word);
+    }
+    ev.Charge(words.size());
+    for (const std::string& keyword : Texts(keywords)) {
+      if (words.count(keyword)) out.push_back(keyword);
+    }
   }
-  std::vector<std::string> out;
-  for (const std::string& keyword : Texts(keywords)) {
-    if (words.count(LowerCase(keyword))) out.push_back(keyword);
-  }
-  ev.Charge(Bytes(out) + words.size());
+  ev.Charge(Bytes(out));
   return List::Texts(std::move(out));
 }
 
@@ -1724,35 +1778,21 @@ List FnDoWhile(Evaluator& ev, const Node& call) {
 List FnEval(Evaluator& ev, const Node& call) {
   List source = Arg(ev, call, 0);
   if (ev.depth() >= kMaxEvalNesting) Fail("@Eval is nested too deeply");
-  List result;
-  bool started = false;
+  // Each text is a formula; the value of the last one is the result.
+  List result = List::Text("");
   for (const std::string& text : Texts(source)) {
     Program program;
     SyntaxError error;
     if (!Parse(text, &program, &error)) Fail("@Eval: " + error.message);
     Evaluator inner(program, ev.context(), &ev);
-    List value = inner.RunStatements();
-    if (value.IsError()) return value;
-    // One value per text; a list of texts gives the list of their values.
-    if (!started) {
-      result = std::move(value);
-      started = true;
-    } else {
-      if (value.type != result.type) Fail(kTextExpected);
-      if (result.type == Type::kText) {
-        for (std::string& t : value.texts) result.texts.push_back(std::move(t));
-      } else {
-        result.numbers.insert(result.numbers.end(), value.numbers.begin(), value.numbers.end());
-      }
-      result = ev.Checked(std::move(result));
-      if (result.IsError()) return result;
-    }
+    result = inner.RunStatements();
+    if (result.IsError()) return result;
   }
   return result;
 }
 
 List FnCheckFormulaSyntax(Evaluator& ev, const Node& call) {
-  const std::string& text = Text1(Arg(ev, call, 0));
+  std::string text = Text1(Arg(ev, call, 0));
   Program program;
   SyntaxError error;
   if (Parse(text, &program, &error)) return List::Text("1");
@@ -1794,13 +1834,32 @@ std::optional<double> ReadTime(Evaluator& ev, const std::string& raw) {
   if (upper == "TODAY") return today;
   if (upper == "TOMORROW") return today + 1;
   if (upper == "YESTERDAY") return today - 1;
-  if (auto date = TextToDate(text, ev.locale())) return date->serial;
+  const Locale& locale = ev.locale();
+  if (auto date = TextToDate(text, locale)) return date->serial;
+  // The user's order with another of the usual separators (12-31-2025).
+  struct Separated : Locale {
+    const Locale* base = nullptr;
+    std::string separator;
+    DateOrder Order() const override { return base->Order(); }
+    std::string DateSeparator() const override { return separator; }
+    bool LeadingZeros() const override { return base->LeadingZeros(); }
+    std::string TimeSeparator() const override { return base->TimeSeparator(); }
+    std::string DecimalSeparator() const override { return base->DecimalSeparator(); }
+  };
+  for (const char* separator : {"/", "-", "."}) {
+    if (locale.DateSeparator() == separator) continue;
+    Separated other;
+    other.base = &locale;
+    other.separator = separator;
+    if (auto date = TextToDate(text, other)) return date->serial;
+  }
   return std::nullopt;
 }
 
 List FnTextToTime(Evaluator& ev, const Node& call) {
   List value = Arg(ev, call, 0);
-  if (value.type == Type::kTime) return value;
+  // Only text converts; a time-date is an error too.
+  if (value.type != Type::kText) Fail(kTextExpected);
   std::vector<double> out;
   for (const std::string& text : Texts(value)) {
     std::optional<double> serial = ReadTime(ev, text);
@@ -1819,7 +1878,8 @@ List FnToTime(Evaluator& ev, const Node& call) {
   std::vector<double> out;
   for (const std::string& text : value.texts) {
     std::optional<double> serial = ReadTime(ev, text);
-    if (!serial) Fail("The value cannot be converted to a Time/Date");
+    // Notes' own message for this names a number.
+    if (!serial) Fail("The value cannot be converted to a Number.");
     out.push_back(*serial);
   }
   ev.Charge(out.size());
@@ -1850,15 +1910,19 @@ List FnTime(Evaluator& ev, const Node& call) {
 }
 
 List FnBusinessDays(Evaluator& ev, const Node& call) {
-  const std::vector<double>& starts = Times(Arg(ev, call, 0));
-  const std::vector<double>& ends = Times(Arg(ev, call, 1));
+  List start_list = Arg(ev, call, 0);
+  List end_list = Arg(ev, call, 1);
+  const std::vector<double>& starts = Times(start_list);
+  const std::vector<double>& ends = Times(end_list);
   std::unordered_set<int> excluded_days;
   if (HasArg(call, 2)) {
-    for (double day : Numbers(Arg(ev, call, 2))) excluded_days.insert(Int(day));
+    List days = Arg(ev, call, 2);
+    for (double day : Numbers(days)) excluded_days.insert(Int(day));
   }
   std::unordered_set<long long> holidays;
   if (HasArg(call, 3)) {
-    for (double serial : Times(Arg(ev, call, 3))) {
+    List dates = Arg(ev, call, 3);
+    for (double serial : Times(dates)) {
       holidays.insert(static_cast<long long>(std::floor(serial)));
     }
   }
@@ -2134,7 +2198,9 @@ List FnSort(Evaluator& ev, const Node& call) {
         ev.SetVariable(slot_b, element(i));
         List after = ev.Eval(call.children[2]);
         if (after.IsError()) return after;
-        if (!IsTrue(after)) break;
+        // @True or a number above zero: $A is the greater one.
+        if (after.type != Type::kNumber) Fail(kNumberExpected);
+        if (!(after.numbers[0] > 0)) break;
         --at;
       }
       order.insert(order.begin() + static_cast<std::ptrdiff_t>(at), i);
@@ -2165,12 +2231,13 @@ List FnSort(Evaluator& ev, const Node& call) {
 }
 
 List FnIsNull(Evaluator& ev, const Node& call) {
-  List value = Arg(ev, call, 0);
+  // An error value is not null: it gives 0 rather than the error.
+  List value = ev.Eval(call.children[0]);
   return List::Bool(value.type == Type::kText && value.texts.size() == 1 && value.texts[0].empty());
 }
 
 List FnSetEnvironment(Evaluator& ev, const Node& call) {
-  const std::string& variable = Text1(Arg(ev, call, 0));
+  std::string variable = Text1(Arg(ev, call, 0));
   List value = Arg(ev, call, 1);
   if (!ev.context().set_environment) Fail("Environment variables cannot be set here");
   std::string text = value.type == Type::kText ? value.texts[0]

@@ -1,0 +1,220 @@
+// The documented examples of the formula language reference, one table per
+// @function: the formula as the reference writes it (fields it reads are set
+// first as temporary variables) and the result it gives. Dates show in the
+// test locale (month/day/year, no leading zeros); "now" is 5/17/2024
+// 14:45:30.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/notes/formula/formula.h"
+#include "platform/notes/formula/tests/formula_support.h"
+
+namespace rv::formula::testing {
+namespace {
+
+struct Example {
+  const char* formula;
+  const char* expected;
+};
+
+struct FunctionExamples {
+  const char* function;
+  std::vector<Example> examples;
+};
+
+const std::vector<FunctionExamples>& ReferenceExamples() {
+  static const std::vector<FunctionExamples> kExamples = {
+      {"operators",
+       {
+           // The list operator binds tighter than a sign: 1:2:-3:4 is
+           // 1:2:-(3:4).
+           {"1:2:3:4 + 1:2:-3:4", "2;4;0;0"},
+       }},
+      {"@Adjust",
+       {
+           {"@Adjust([06/30/95];2;2;2;0;0;0)", "9/2/1997"},
+           {"@Adjust([03/30/96];-2;0;-10;0;0;0)", "3/20/1994"},
+           {"@Adjust([06/29/95] : [06/30/95]; 2; 2; 2; 0; 0; 0)", "9/1/1997;9/2/1997"},
+           {"@Adjust([2/2/2006]; 0; 2; 28; 0; 0; 0)", "5/2/2006"},
+           {"@Adjust(@Adjust([02/02/2006]; 0; 2; 0; 0; 0; 0); 0; 0; 28; 0; 0; 0)", "4/30/2006"},
+       }},
+      {"@Char",
+       {
+           {"@Char(9)", "\t"}, {"@Char(65.9)", "A"},  // non-integers are truncated
+       }},
+      {"@Eval",
+       {
+           {R"(x := "re"; @Eval({x + "bar"}))", "rebar"},
+       }},
+      {"@IsMember",
+       {
+           {R"(@IsMember("computer";"printer":"computer":"monitor"))", "1"},
+           {R"(@IsMember("computer":"Notes";"Notes":"printer":"monitor"))", "0"},
+           {R"(Department := "Sales":"R&D"; @IsMember("R&D";Department))", "1"},
+           {R"(@IsMember("Fred"; "Barney":"Wilma":"Fred"))", "1"},
+       }},
+      {"@IsNull",
+       {
+           {R"(OriginalList := 4:25;
+               @If(@IsNull(OriginalList); @Nothing;
+               @Transform(OriginalList; "x"; @If(x >= 0; @Sqrt(x); @Nothing))))",
+            "2;5"},
+           {R"(OriginalList := "";
+               @If(@IsNull(OriginalList); @Nothing;
+               @Transform(OriginalList; "x"; @If(x >= 0; @Sqrt(x); @Nothing))))",
+            ""},
+       }},
+      {"@Like",
+       {
+           {R"(@Like( "A big test" ; "A_test" ))", "0"},
+           {R"(@Like( "A big test" ; "A_____test" ))", "1"},
+           {R"(@Like( "A big test" ; "%test" ))", "1"},
+       }},
+      {"@Member",
+       {
+           {R"(@Member("Sales";"Finance":"Service":"Legal"))", "0"},
+       }},
+      {"@Modulo",
+       {
+           {"@Modulo(4;3)", "1"},
+           {"@Modulo(4;2)", "0"},
+           {"@Modulo((-14);3)", "-2"},
+           {"@Modulo((-4):6:8:(-9);3:4:5:6)", "-1;2;3;-3"},
+           {"@Modulo(5 : 7; 4)", "1;3"},
+       }},
+      {"@Power",
+       {
+           {"@Power(2;3)", "8"},
+           {"@Power(-2;3)", "-8"},
+           {"@Power(2;-3)", "0.125"},
+           {"@Power(2 : -2; 3)", "8;-8"},
+       }},
+      {"@ProperCase",
+       {
+           {R"(@ProperCase("every CHILD LOves toys"))", "Every Child Loves Toys"},
+           {R"(@ProperCase("3-digit code"))", "3-Digit Code"},
+           {R"(City := "LOS ANGELES"; @ProperCase(City))", "Los Angeles"},
+           {R"(City := "los Angeles"; @ProperCase(City))", "Los Angeles"},
+           {R"(@ProperCase("ROBERT" : "SMITH"))", "Robert;Smith"},
+       }},
+      {"@Repeat",
+       {
+           {R"(@Repeat("Hello";3))", "HelloHelloHello"},
+           {R"(@Repeat("Bye";2;5))", "ByeBy"},
+           {R"(@Repeat("Hello" : "Bye"; 3))", "HelloHelloHello;ByeByeBye"},
+       }},
+      {"@Replace",
+       {
+           {R"(@Replace("Red":"Orange":"Yellow":"Green";"Orange":"Blue";"Black":"Brown"))",
+            "Red;Black;Yellow;Green"},
+       }},
+      {"@ReplaceSubstring",
+       {
+           {R"(@ReplaceSubstring("first";"first":"second";"second":"third"))", "third"},
+       }},
+      {"@Select",
+       {
+           {"@Select(3;1;2;3)", "3"},
+           {"@Select(5;1;2;3)", "3"},
+           {R"(@Select(2;"Jan":"Feb":"Mar";"Apr":"May":"Jun";"Jul":"August":"Sep";"Oct":"Nov":"Dec"))",
+            "Apr;May;Jun"},
+           {R"(SalesOffices := "Boston"; ServiceOffices := "Dublin";
+               TrainingCenters := "San Diego":"Sydney":"New York":"Amsterdam";
+               @Select(3;SalesOffices;ServiceOffices;TrainingCenters))",
+            "San Diego;Sydney;New York;Amsterdam"},
+       }},
+      {"@Sign",
+       {
+           {R"(difference := 900 - 500;
+               @If((@Sign(difference) = 1); "Profit!"; (@Sign(difference) = -1); "Loss!"; "Break even"))",
+            "Profit!"},
+           {R"(difference := 500 - 900;
+               @If((@Sign(difference) = 1); "Profit!"; (@Sign(difference) = -1); "Loss!"; "Break even"))",
+            "Loss!"},
+           {R"(difference := 500 - 500;
+               @If((@Sign(difference) = 1); "Profit!"; (@Sign(difference) = -1); "Loss!"; "Break even"))",
+            "Break even"},
+           {"number1 := 10; number2 := 4; @If(@Sign(number2) = 1; number1 / number2; "
+            "@Sign(number2) = -1; -1; 0)",
+            "2.5"},
+           {"number1 := 10; number2 := -4; @If(@Sign(number2) = 1; number1 / number2; "
+            "@Sign(number2) = -1; -1; 0)",
+            "-1"},
+       }},
+      {"@Sqrt",
+       {
+           {"@Sqrt( 16 )", "4"},
+           {"@Sqrt(1 : 4 : 9 : 16 : 25)", "1;2;3;4;5"},
+           {"@IsError(@Sqrt(-16))", "1"},  // the number must be positive
+       }},
+      {"@Text",
+       {
+           {"@Text(123.45)", "123.45"},
+           {R"(Sales := 800; @Text(Sales;"C,2"))", "$800.00"},
+           {R"(@Text(800;"S"))", "8.00E+02"},
+           {R"(@Text(800 : (-600);"S"))", "8.00E+02;-6.00E+02"},
+       }},
+      {"@TextToNumber",
+       {
+           {R"(@TextToNumber("123"))", "123"},
+           {R"(@TextToNumber("123" : "456"))", "123;456"},
+           {R"(@TextToNumber("12ABC"))", "12"},
+           {R"(Cost := "ABC12"; @IsError(@TextToNumber(Cost)))", "1"},
+       }},
+      {"@TextToTime",
+       {
+           {R"(@TextToTime("12-31-2025"))", "12/31/2025"},
+           {R"(@TextToTime("Today"))", "5/17/2024"},
+           {R"(@TextToTime("Tomorrow"))", "5/18/2024"},
+           {R"(@TextToTime("Yesterday"))", "5/16/2024"},
+           {R"(@TextToTime("Next week"))", ""},
+           {"@TextToTime(@Now)",
+            "ERROR: Incorrect data type for operator or @Function: Text expected"},
+       }},
+      {"@Time",
+       {
+           {"@Time(1951;04;11;23;50;30)", "4/11/1951 23:50:30"},
+           {"@Time([10/31/93 12:00:00] : [10/31/93 13:00:00])", "12:00:00;13:00:00"},
+           {"@Time(@Now)", "14:45:30"},
+           {"@Time(@Created)", "09:30:00"},
+       }},
+      {"@ToTime",
+       {
+           {R"(@ToTime("2/29/08" : "3/1/08"))", "2/29/2008;3/1/2008"},
+           {R"(date := "08/29/01"; @Adjust(@ToTime(date);0;0;2;0;0;0))", "8/31/2001"},
+           {R"(@ToTime("soon"))", "ERROR: The value cannot be converted to a Number."},
+       }},
+      {"@Transform",
+       {
+           {R"(OriginalList := 4:(-4):16;
+               @Transform(OriginalList; "x"; @If(x >= 0; @Sqrt(x); -@Sqrt(@Abs(x)))))",
+            "2;-2;4"},
+       }},
+      {"@Word",
+       {
+           {R"(@Word("Larson, Collins, and Jensen"; " " ; 2))", "Collins,"},
+           {R"(@Word("Larson, Collins, and Jensen":"Sales, Marketing, and Administration";" ";2))",
+            "Collins,;Marketing,"},
+       }},
+  };
+  return kExamples;
+}
+
+TEST(FormulaReference, DocumentedExamples) {
+  std::size_t checked = 0;
+  for (const FunctionExamples& function : ReferenceExamples()) {
+    for (const Example& example : function.examples) {
+      SCOPED_TRACE(std::string(function.function) + ": " + example.formula);
+      Fixture fixture;
+      EXPECT_EQ(Render(example.formula, fixture), example.expected);
+      ++checked;
+    }
+  }
+  RecordProperty("documented_examples", static_cast<int>(checked));
+}
+
+}  // namespace
+}  // namespace rv::formula::testing
