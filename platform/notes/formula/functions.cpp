@@ -1068,10 +1068,19 @@ List FnModulo(Evaluator& ev, const Node& call) {
 }
 
 List FnPower(Evaluator& ev, const Node& call) {
-  return PairNumbers(ev, call, [](double b, double e) {
-    if (b < 0 && e != std::trunc(e)) Fail("The result is out of range");
-    return Finite(std::pow(b, e));
-  });
+  List base = Arg(ev, call, 0);
+  List exponent = Arg(ev, call, 1);
+  Numbers(base);
+  Numbers(exponent);
+  try {
+    return PairLists(ev, base, exponent, [](double b, double e) {
+      if (b < 0 && e != std::trunc(e)) Fail("The result is out of range");
+      return Finite(std::pow(b, e));
+    });
+  } catch (const EvalFailure& failure) {
+    // A result outside the numbers is an error value, as for @Sqrt.
+    return List::Error(failure.message);
+  }
 }
 
 template <double (*kMath)(double)>
@@ -1202,31 +1211,78 @@ std::vector<std::string_view> Chars(std::string_view text) {
   return chars;
 }
 
-bool LikeMatch(const std::vector<std::string_view>& s, std::size_t i,
-               const std::vector<std::string_view>& p, std::size_t j, const std::string& escape,
-               std::uint64_t& steps) {
-  while (j < p.size()) {
-    if (++steps > 4'000'000) Fail("The pattern is too complex");
-    if (!escape.empty() && p[j] == escape && j + 1 < p.size()) {
-      if (i >= s.size() || s[i] != p[j + 1]) return false;
-      ++i;
-      j += 2;
-      continue;
-    }
-    if (p[j] == "%") {
-      while (j < p.size() && p[j] == "%") ++j;
-      if (j == p.size()) return true;
-      for (std::size_t k = i; k <= s.size(); ++k) {
-        if (LikeMatch(s, k, p, j, escape, steps)) return true;
+// One element of a compiled @Like or @Matches pattern.
+struct MatchPiece {
+  enum Kind { kChar, kAny, kStar, kSet } kind = kChar;
+  std::string ch;                                           // kChar
+  bool fold = false;                                        // kChar: without regard to case
+  std::vector<std::pair<std::string, std::string>> ranges;  // kSet
+  bool negated = false;                                     // kSet
+  bool repeated = false;                                    // +X: any number of X
+};
+
+bool PieceMatches(const MatchPiece& piece, std::string_view c) {
+  switch (piece.kind) {
+    case MatchPiece::kAny:
+    case MatchPiece::kStar:
+      return true;
+    case MatchPiece::kChar:
+      return piece.fold ? LowerCase(c) == piece.ch : c == piece.ch;
+    case MatchPiece::kSet: {
+      bool in = false;
+      for (const auto& range : piece.ranges) {
+        if (c >= std::string_view(range.first) && c <= std::string_view(range.second)) in = true;
       }
-      return false;
+      return in != piece.negated;
     }
-    if (i >= s.size()) return false;
-    if (p[j] != "_" && p[j] != s[i]) return false;
-    ++i;
-    ++j;
   }
-  return i == s.size();
+  return false;
+}
+
+// Whether the whole text matches the pieces. The positions the pattern can
+// have reached are carried from piece to piece, so the work is text length
+// times pattern length and nothing recurses.
+bool MatchPieces(const std::vector<std::string_view>& s, const std::vector<MatchPiece>& pieces,
+                 Evaluator& ev) {
+  ev.Charge((s.size() + 1) * (pieces.size() + 1));
+  std::vector<char> reached(s.size() + 1, 0), next(s.size() + 1, 0);
+  reached[0] = 1;
+  for (const MatchPiece& piece : pieces) {
+    std::fill(next.begin(), next.end(), 0);
+    if (piece.kind == MatchPiece::kStar || piece.repeated) {
+      // Zero or more characters that the piece matches.
+      for (std::size_t i = 0; i <= s.size(); ++i) {
+        next[i] = reached[i] || (i > 0 && next[i - 1] && PieceMatches(piece, s[i - 1]));
+      }
+    } else {
+      for (std::size_t i = 0; i < s.size(); ++i) {
+        if (reached[i] && PieceMatches(piece, s[i])) next[i + 1] = 1;
+      }
+    }
+    reached.swap(next);
+  }
+  return reached[s.size()] != 0;
+}
+
+// @Like: % any run, _ one character, the escape character before either
+// takes it literally; case matters.
+std::vector<MatchPiece> CompileLike(const std::vector<std::string_view>& p,
+                                    const std::string& escape) {
+  std::vector<MatchPiece> pieces;
+  for (std::size_t j = 0; j < p.size(); ++j) {
+    MatchPiece piece;
+    if (!escape.empty() && p[j] == escape && j + 1 < p.size()) {
+      piece.ch = std::string(p[++j]);
+    } else if (p[j] == "%") {
+      piece.kind = MatchPiece::kStar;
+    } else if (p[j] == "_") {
+      piece.kind = MatchPiece::kAny;
+    } else {
+      piece.ch = std::string(p[j]);
+    }
+    pieces.push_back(std::move(piece));
+  }
+  return pieces;
 }
 
 List FnLike(Evaluator& ev, const Node& call) {
@@ -1234,46 +1290,34 @@ List FnLike(Evaluator& ev, const Node& call) {
   List pattern = Arg(ev, call, 1);
   std::string escape;
   if (HasArg(call, 2)) escape = Substr(Text1(Arg(ev, call, 2)), 0, 1);
-  std::uint64_t steps = 0;
+  std::vector<std::vector<MatchPiece>> patterns;
+  for (const std::string& p : Texts(pattern)) patterns.push_back(CompileLike(Chars(p), escape));
+  // Any element of the text like any of the patterns.
   for (const std::string& text : Texts(source)) {
     std::vector<std::string_view> s = Chars(text);
-    for (const std::string& p : Texts(pattern)) {
-      bool match = LikeMatch(s, 0, Chars(p), 0, escape, steps);
-      if (match) {
-        ev.Charge(steps);
-        return List::Bool(true);
-      }
+    for (const std::vector<MatchPiece>& pieces : patterns) {
+      if (MatchPieces(s, pieces, ev)) return List::Bool(true);
     }
   }
-  ev.Charge(steps);
   return List::Bool(false);
 }
 
 // @Matches: ? one character, * any run, {set} one of (ranges a-z, ! for
 // none of), +X any number of X, \X the character X; a leading ! negates the
-// whole pattern, and & and | join patterns. Simple characters match
-// without regard to case; characters in braces match exactly.
-struct MatchPiece {
-  enum Kind { kChar, kAny, kStar, kSet } kind = kChar;
-  std::string ch;                                           // kChar
-  std::vector<std::pair<std::string, std::string>> ranges;  // kSet
-  bool negated = false;                                     // kSet
-  bool repeated = false;                                    // +X
-};
-
+// pattern, and | and & join patterns. Simple characters match without regard
+// to case; characters in braces match exactly.
 std::vector<MatchPiece> CompileMatch(const std::vector<std::string_view>& p) {
   std::vector<MatchPiece> pieces;
   std::size_t j = 0;
   while (j < p.size()) {
-    bool repeated = false;
+    MatchPiece piece;
     if (p[j] == "+" && j + 1 < p.size()) {
-      repeated = true;
+      piece.repeated = true;
       ++j;
     }
-    MatchPiece piece;
-    piece.repeated = repeated;
     if (p[j] == "\\" && j + 1 < p.size()) {
       piece.ch = LowerCase(p[j + 1]);
+      piece.fold = true;
       j += 2;
     } else if (p[j] == "?") {
       piece.kind = MatchPiece::kAny;
@@ -1301,6 +1345,7 @@ std::vector<MatchPiece> CompileMatch(const std::vector<std::string_view>& p) {
       if (j < p.size()) ++j;  // }
     } else {
       piece.ch = LowerCase(p[j]);
+      piece.fold = true;
       ++j;
     }
     pieces.push_back(std::move(piece));
@@ -1308,82 +1353,57 @@ std::vector<MatchPiece> CompileMatch(const std::vector<std::string_view>& p) {
   return pieces;
 }
 
-bool PieceMatches(const MatchPiece& piece, std::string_view c) {
-  switch (piece.kind) {
-    case MatchPiece::kAny:
-      return true;
-    case MatchPiece::kChar:
-      return LowerCase(c) == piece.ch;
-    case MatchPiece::kSet: {
-      bool in = false;
-      for (const auto& range : piece.ranges) {
-        if (c >= std::string_view(range.first) && c <= std::string_view(range.second)) in = true;
-      }
-      return in != piece.negated;
-    }
-    case MatchPiece::kStar:
-      return true;
-  }
-  return false;
-}
-
-bool MatchFrom(const std::vector<std::string_view>& s, std::size_t i,
-               const std::vector<MatchPiece>& pieces, std::size_t j, std::uint64_t& steps) {
-  if (++steps > 4'000'000) Fail("The pattern is too complex");
-  if (j == pieces.size()) return i == s.size();
-  const MatchPiece& piece = pieces[j];
-  if (piece.kind == MatchPiece::kStar || piece.repeated) {
-    // Any number of matching characters (for *, of any characters).
-    std::size_t k = i;
-    while (true) {
-      if (MatchFrom(s, k, pieces, j + 1, steps)) return true;
-      if (k >= s.size() || !PieceMatches(piece, s[k])) return false;
-      ++k;
-    }
-  }
-  if (i >= s.size() || !PieceMatches(piece, s[i])) return false;
-  return MatchFrom(s, i + 1, pieces, j + 1, steps);
-}
-
-bool MatchesPattern(const std::string& text, const std::string& pattern, std::uint64_t& steps) {
-  // | and & outside braces join alternatives.
-  std::vector<std::string_view> p = Chars(pattern);
+// Splits a pattern at a joiner (| or &) outside braces and escapes.
+std::vector<std::vector<std::string_view>> SplitPattern(const std::vector<std::string_view>& p,
+                                                        std::string_view joiner) {
+  std::vector<std::vector<std::string_view>> parts(1);
   int depth = 0;
   for (std::size_t j = 0; j < p.size(); ++j) {
-    if (p[j] == "\\") {
-      ++j;
+    if (p[j] == "\\" && j + 1 < p.size()) {
+      parts.back().push_back(p[j]);
+      parts.back().push_back(p[++j]);
       continue;
     }
     if (p[j] == "{") ++depth;
     if (p[j] == "}" && depth > 0) --depth;
-    if (depth == 0 && (p[j] == "|" || p[j] == "&")) {
-      std::size_t at = 0;
-      for (std::size_t k = 0; k < j; ++k) at += p[k].size();
-      bool left = MatchesPattern(text, pattern.substr(0, at), steps);
-      bool right = MatchesPattern(text, pattern.substr(at + 1), steps);
-      return p[j] == "|" ? left || right : left && right;
+    if (depth == 0 && p[j] == joiner) {
+      parts.emplace_back();
+      continue;
     }
+    parts.back().push_back(p[j]);
   }
-  bool negate = !p.empty() && p[0] == "!";
-  if (negate) p.erase(p.begin());
-  bool match = MatchFrom(Chars(text), 0, CompileMatch(p), 0, steps);
-  return match != negate;
+  return parts;
+}
+
+bool MatchesPattern(const std::vector<std::string_view>& text, const std::string& pattern,
+                    Evaluator& ev) {
+  // Alternatives joined by |, each made of patterns joined by & that must
+  // all match.
+  for (const auto& alternative : SplitPattern(Chars(pattern), "|")) {
+    bool all = true;
+    for (auto part : SplitPattern(alternative, "&")) {
+      bool negate = !part.empty() && part[0] == "!";
+      if (negate) part.erase(part.begin());
+      if (MatchPieces(text, CompileMatch(part), ev) == negate) {
+        all = false;
+        break;
+      }
+    }
+    if (all) return true;
+  }
+  return false;
 }
 
 List FnMatches(Evaluator& ev, const Node& call) {
   List source = Arg(ev, call, 0);
   List pattern = Arg(ev, call, 1);
-  std::uint64_t steps = 0;
-  bool found = false;
   for (const std::string& text : Texts(source)) {
+    std::vector<std::string_view> s = Chars(text);
     for (const std::string& p : Texts(pattern)) {
-      if (MatchesPattern(text, p, steps)) found = true;
-      if (found) break;
+      if (MatchesPattern(s, p, ev)) return List::Bool(true);
     }
-    if (found) break;
   }
-  ev.Charge(steps);
-  return List::Bool(found);
+  return List::Bool(false);
 }
 
 // Options of @Compare and @Sort.
