@@ -2970,31 +2970,31 @@ bool IsCommand(std::string_view upper_name) {
 }  // namespace
 
 std::string CheckCall(const FunctionDef& def, const Node& call) {
-  std::string upper = UpperCase(def.name);
-  std::string_view name = upper;
-  if ((name == "COMMAND" || name == "POSTEDCOMMAND") &&
+  // The names as the table spells them.
+  std::string_view name = def.name;
+  if ((name == "Command" || name == "PostedCommand") &&
       call.children[0].kind == NodeKind::kKeyword) {
     const std::string& keyword = call.children[0].constant.texts[0];
     std::string_view command = std::string_view(keyword).substr(1, keyword.size() - 2);
     if (!IsCommand(command)) return "Unknown @command: " + keyword;
   }
-  if (name == "TIME" && call.children.size() != 1 && call.children.size() != 3 &&
+  if (name == "Time" && call.children.size() != 1 && call.children.size() != 3 &&
       call.children.size() != 6) {
     return "Wrong number of arguments for @Time";
   }
-  if (name == "IF" && call.children.size() % 2 == 0) {
-    return "@If needs an odd number of arguments: conditions with values, and an else value";
+  if ((name == "If" || name == "V2If") && call.children.size() % 2 == 0) {
+    return "@" + std::string(name) +
+           " needs an odd number of arguments: conditions with values, and an else value";
   }
-  if ((name == "ISAVAILABLE" || name == "ISUNAVAILABLE") &&
+  if ((name == "IsAvailable" || name == "IsUnavailable") &&
       call.children[0].kind != NodeKind::kName) {
-    return "@" + std::string(name == "ISAVAILABLE" ? "IsAvailable" : "IsUnavailable") +
-           " needs a field name";
+    return "@" + std::string(name) + " needs a field name";
   }
-  if (name == "DATE" && call.children.size() != 1 && call.children.size() != 3 &&
+  if (name == "Date" && call.children.size() != 1 && call.children.size() != 3 &&
       call.children.size() != 6) {
     return "Wrong number of arguments for @Date";
   }
-  if (name == "NAME" && call.children[0].kind == NodeKind::kKeyword) {
+  if (name == "Name" && call.children[0].kind == NodeKind::kKeyword) {
     static const char* const kKeywords[] = {"[CN]",  "[ABBREVIATE]",   "[CANONICALIZE]", "[O]",
                                             "[OU1]", "[OU2]",          "[OU3]",          "[OU4]",
                                             "[C]",   "[HIERARCHYONLY]"};
