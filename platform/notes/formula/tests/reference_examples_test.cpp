@@ -32,6 +32,11 @@ const std::vector<FunctionExamples>& ReferenceExamples() {
            // The list operator binds tighter than a sign: 1:2:-3:4 is
            // 1:2:-(3:4).
            {"1:2:3:4 + 1:2:-3:4", "2;4;0;0"},
+           {"list1 := 10 : 20 : 30 : 40; list2 := 1 : 2 : (-3) : 4; list1 + list2", "11;22;27;44"},
+           {R"(cars := "Sedan" : "Coupe" : "Van" : "Truck"; colors := "Blue" : "Red" : "Yellow";
+               colors + " " *+ cars)",
+            "Blue Sedan;Blue Coupe;Blue Van;Blue Truck;Red Sedan;Red Coupe;Red Van;Red Truck;"
+            "Yellow Sedan;Yellow Coupe;Yellow Van;Yellow Truck"},
        }},
       {"@Adjust",
        {
@@ -48,6 +53,16 @@ const std::vector<FunctionExamples>& ReferenceExamples() {
       {"@Eval",
        {
            {R"(x := "re"; @Eval({x + "bar"}))", "rebar"},
+       }},
+      {"@Implode",
+       {
+           {R"(City := "Minneapolis":"Detroit":"Chicago"; @Implode(City))",
+            "Minneapolis Detroit Chicago"},
+           {R"(City := "Minneapolis":"Detroit":"Chicago"; @Implode(City;","))",
+            "Minneapolis,Detroit,Chicago"},
+           {R"(Categories := "European Capitals"; City := "Berlin":"Lisbon":"Madrid";
+               @Implode(Categories + "/" + City ; " : "))",
+            "European Capitals/Berlin : European Capitals/Lisbon : European Capitals/Madrid"},
        }},
       {"@IsMember",
        {
@@ -115,6 +130,16 @@ const std::vector<FunctionExamples>& ReferenceExamples() {
        {
            {R"(@ReplaceSubstring("first";"first":"second";"second":"third"))", "third"},
        }},
+      {"@Round",
+       {
+           {"@Round(2.499)", "2"},
+           {"@Round(2.5)", "3"},
+           {"@Round(1.5)", "2"},
+           {"NumberOfEmployees := 12338; @Round(NumberOfEmployees;10)", "12340"},
+           {"@Round(1.333:2.897654:3.1:4)", "1;3;3;4"},
+           {"@Round(4505:45005:450005;10)", "4510;45010;450010"},
+           {"@Round(3.142857; 0.001)", "3.143"},
+       }},
       {"@Select",
        {
            {"@Select(3;1;2;3)", "3"},
@@ -149,6 +174,15 @@ const std::vector<FunctionExamples>& ReferenceExamples() {
            {"@Sqrt( 16 )", "4"},
            {"@Sqrt(1 : 4 : 9 : 16 : 25)", "1;2;3;4;5"},
            {"@IsError(@Sqrt(-16))", "1"},  // the number must be positive
+       }},
+      {"@Subset",
+       {
+           {R"(@Subset("New Orleans":"London":"Frankfurt":"Tokyo";2))", "New Orleans;London"},
+           {R"(@Subset("New Orleans":"London":"Frankfurt":"Tokyo";-3))", "London;Frankfurt;Tokyo"},
+           {R"(BranchOffices := "New Orleans" : "London" : "Frankfurt" : "Tokyo" : "Singapore" : "Sydney";
+               @Subset(BranchOffices;3))",
+            "New Orleans;London;Frankfurt"},
+           {R"(@Subset("a":"b"; 0))", "ERROR: The second argument to @Subset must not be zero"},
        }},
       {"@Text",
        {
@@ -192,6 +226,31 @@ const std::vector<FunctionExamples>& ReferenceExamples() {
            {R"(OriginalList := 4:(-4):16;
                @Transform(OriginalList; "x"; @If(x >= 0; @Sqrt(x); -@Sqrt(@Abs(x)))))",
             "2;-2;4"},
+       }},
+      {"@Trim",
+       {
+           {R"(@Trim(@UpperCase("Robert Smith    ")))", "ROBERT SMITH"},
+           {R"(@UpperCase(@Trim("        Robert       Smith")))", "ROBERT SMITH"},
+           {R"(Topic := "Just a quick reminder"; @Trim(Topic))", "Just a quick reminder"},
+           {R"(City := "Seattle":"Toronto":"Santiago"; StateOrProvince := "";
+               Country := "USA":"Canada":"Chile"; @Trim(City:StateOrProvince:Country))",
+            "Seattle;Toronto;Santiago;USA;Canada;Chile"},
+           {"Date := [8/29/89 16:30:45]; @Trim(@Text(@Second(Date)))", "45"},
+           {R"(@Length(@Trim("   ")) : @Elements(@Trim("  ":" ")))", "0;0"},
+       }},
+      {"@Unique",
+       {
+           {R"(@Unique("red":"green":"blue":"green":"red"))", "red;green;blue"},
+           {R"(@Unique("red":"green":"blue":"Green":"red"))", "red;green;blue;Green"},
+       }},
+      {"@Weekday",
+       {
+           {"@Weekday([9/29/88])", "5"},
+           {"ResponseDate := [10/3/88]; @Weekday(ResponseDate)", "2"},
+           {R"(ResponseDate := [10/1/88];
+               @If(@Weekday(ResponseDate) = 7 | @Weekday(ResponseDate) = 1;"Working on the Weekend";@Text(@Created)))",
+            "Working on the Weekend"},
+           {"@Weekday([9/29/88] : [9/30/88] : [10/1/88])", "5;6;7"},
        }},
       {"@Word",
        {
