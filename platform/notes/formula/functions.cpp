@@ -800,7 +800,8 @@ int Int(double n) {
 }
 
 List CheckedTime(DateTime value) {
-  if (!(value.serial >= -657434.0 && value.serial < 2958466.0)) {
+  // From 1 January 1 to 31 December 9999.
+  if (!(value.serial >= -693593.0 && value.serial < 2958466.0)) {
     Fail("The date is out of range");
   }
   return List::Time(value.serial);
@@ -821,9 +822,8 @@ List FnDate(Evaluator& ev, const Node& call) {
   civil.month = Int(Number1(Arg(ev, call, 1)));
   civil.day = Int(Number1(Arg(ev, call, 2)));
   if (call.children.size() == 6) {
-    civil.hour = Int(Number1(Arg(ev, call, 3)));
-    civil.minute = Int(Number1(Arg(ev, call, 4)));
-    civil.second = Int(Number1(Arg(ev, call, 5)));
+    // The time parts are read but left out: @Date gives the date only.
+    for (std::size_t i = 3; i < 6; ++i) Int(Number1(Arg(ev, call, i)));
   }
   return CheckedTime(MakeDateTime(civil));
 }

@@ -312,7 +312,7 @@ TEST(FormulaFunctions, DatesAndDocument) {
       {"@Today", "5/17/2024"},
       {"@Yesterday : @Tomorrow", "5/16/2024;5/18/2024"},
       {"@Date(2023; 12; 25)", "12/25/2023"},
-      {"@Date(2023; 12; 25; 8; 5; 0)", "12/25/2023 08:05:00"},
+      {"@Date(2023; 12; 25; 8; 5; 0)", "12/25/2023"},  // the time parts are left out
       {"@Date(@Now)", "5/17/2024"},
       {"@Date(2024; 13; 1)", "1/1/2025"},
       {"@Year(DueDate) : @Month(DueDate) : @Day(DueDate)", "2024;6;1"},

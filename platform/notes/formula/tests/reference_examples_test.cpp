@@ -50,6 +50,28 @@ const std::vector<FunctionExamples>& ReferenceExamples() {
        {
            {"@Char(9)", "\t"}, {"@Char(65.9)", "A"},  // non-integers are truncated
        }},
+      {"@Count",
+       {
+           {R"(stooges := "Moe":"Larry":"Curly"; @Count(stooges))", "3"},
+       }},
+      {"@Date",
+       {
+           {"@Date(1995; 06; 23)", "6/23/1995"},
+           {"@Year(@Date(95; 06; 23)) : @Month(@Date(95; 06; 23))", "95;6"},  // the year 0095
+           {"@Date(1995; 06; 23; 10; 30; 0)", "6/23/1995"},  // the time parts are truncated
+           {"@Date([10/31/93 12:00:00])", "10/31/1993"},
+       }},
+      {"@Elements",
+       {
+           {R"(SalesForce := "Rogers":"Binney":"Harris":"Larson"; @Elements(SalesForce))", "4"},
+           {R"(@Elements("Jones":"Portsmore"))", "2"},
+           {R"(3 + @Elements("Liston":"Reed"))", "5"},
+           {R"(dogs := "Poodles":"Huskies":"Corgis"; love := "I love ":"I love ":"I love ";
+               @For(n := 1;n <= @Elements(dogs); n := n+1;
+               FIELD concat := @If(n = 1;love[n] + dogs[n];concat : (love[n] + dogs[n])));
+               concat)",
+            "I love Poodles;I love Huskies;I love Corgis"},
+       }},
       {"@Eval",
        {
            {R"(x := "re"; @Eval({x + "bar"}))", "rebar"},
@@ -63,6 +85,15 @@ const std::vector<FunctionExamples>& ReferenceExamples() {
            {R"(Categories := "European Capitals"; City := "Berlin":"Lisbon":"Madrid";
                @Implode(Categories + "/" + City ; " : "))",
             "European Capitals/Berlin : European Capitals/Lisbon : European Capitals/Madrid"},
+       }},
+      {"@Integer",
+       {
+           {"@Integer(123.001 : 789.999)", "123;789"},
+           {"Sales := 127580.35; CommissionRate := 5.75; Commission := 7341.62015;"
+            "@Integer(Sales:CommissionRate:Commission)",
+            "127580;5;7341"},
+           {"@Integer(3.12)", "3"},
+           {"@Integer(6.735)", "6"},
        }},
       {"@IsMember",
        {
