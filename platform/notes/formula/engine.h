@@ -65,7 +65,7 @@ inline constexpr std::uint64_t kMaxWork = 64ull * 1024 * 1024;
 inline constexpr std::size_t kMaxEvalNesting = 8;
 // What one turn of @For, @While or @DoWhile costs on top of its statements,
 // so that an empty endless loop ends too.
-inline constexpr std::uint64_t kLoopTurnWork = 16;
+inline constexpr std::uint64_t kLoopTurnWork = 256;
 
 enum class Op : std::uint8_t {
   kAdd,
