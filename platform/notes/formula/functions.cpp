@@ -196,6 +196,8 @@ std::string FormatNumber(double number, const std::string& format, const Locale&
   return text;
 }
 
+double Now(Evaluator& ev);
+
 std::string FormatTime(double serial, const std::string& format, Evaluator& ev) {
   const Locale& locale = ev.locale();
   std::string upper = UpperCase(format);
@@ -210,7 +212,10 @@ std::string FormatTime(double serial, const std::string& format, Evaluator& ev) 
   bool has_time = civil.hour != 0 || civil.minute != 0 || civil.second != 0;
   bool has_date = civil.year != 1899 || civil.month != 12 || civil.day != 30;
   std::string date_text;
-  if (upper.find("D2") != std::string::npos) {
+  // D1: month and day, and the year only when it is not this year.
+  bool this_year =
+      upper.find("D1") != std::string::npos && SplitDateTime(DateTime{Now(ev)}).year == civil.year;
+  if (upper.find("D2") != std::string::npos || this_year) {
     // Month and day only, in the regional order.
     std::string sep = locale.DateSeparator();
     std::string month = std::to_string(civil.month), day = std::to_string(civil.day);
