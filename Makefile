@@ -1,4 +1,5 @@
 # make test   install what is missing, configure, build and run every test
+# make test-clang  the same with clang (warnings as errors), then a short run of every fuzz target
 # make demo   the main job on the example desktop
 # make format rewrite the tree in the committed format; make format-check checks it
 
@@ -11,12 +12,21 @@ PACKAGES := cmake ninja-build g++ git pkg-config clang-format \
   nlohmann-json3-dev libpugixml-dev libzip-dev zipcmp zipmerge ziptool \
   libsodium-dev libjpeg-dev libxml2-utils qt6-base-dev python3
 
+# The clang lane: the compiler and libFuzzer's runtime.
+CLANG_PACKAGES := clang libclang-rt-14-dev
+
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps configure build test demo format format-check clean
+.PHONY: deps clang-deps install-packages configure build test test-clang demo format format-check clean
 
 deps:
-	@missing=$$(for p in $(PACKAGES); do \
+	@$(MAKE) --no-print-directory install-packages WANTED="$(PACKAGES)"
+
+clang-deps: deps
+	@$(MAKE) --no-print-directory install-packages WANTED="$(CLANG_PACKAGES)"
+
+install-packages:
+	@missing=$$(for p in $(WANTED); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:" $$missing; \
@@ -33,9 +43,18 @@ build: configure
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)
 
+# Seconds each fuzz target runs in the smoke run.
+FUZZ_SECONDS ?= 3
+
+test-clang: clang-deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	ctest --preset fuzz -j $(JOBS)
+	sh tools/ci/fuzz_smoke.sh build/fuzz $(FUZZ_SECONDS)
+
 # The demo builds only what it runs, in the release preset (reused when there).
 DEMO_PRESET ?= release
-DEMO_TARGETS := rvdesk ravelin31 glyphset kestrel31
+DEMO_TARGETS := rvdesk ravelin31 glyphset kestrel31 ravelin3check
 
 demo: deps
 	cmake --preset $(DEMO_PRESET) >/dev/null
@@ -48,6 +67,7 @@ format:
 	clang-format -i $(FORMAT_FILES)
 
 format-check:
+	@$(MAKE) --no-print-directory install-packages WANTED="clang-format git"
 	@clang-format --dry-run --Werror $(FORMAT_FILES) && echo "format check: $(words $(FORMAT_FILES)) files clean"
 
 clean:
