@@ -117,7 +117,8 @@ TEST_F(FormulaLookupTest, MissingDatabasesAndViewsAreErrorValues) {
 }
 
 TEST_F(FormulaLookupTest, TheCurrentDocumentAndDatabase) {
-  EXPECT_EQ(Run("@DbName"), ";mail/jdoe.nsf");
+  // The file path as the database gives it (FilePath, with Notes' separator).
+  EXPECT_EQ(Run("@DbName"), ";" + mail_->FilePath());
   EXPECT_EQ(Run("@Subject"), "Quarterly figures");
   EXPECT_EQ(Run("@Author"), "");
   memo_->ReplaceItemValue("From", {Value("CN=John Doe/OU=Sales/O=Acme")});
@@ -127,7 +128,9 @@ TEST_F(FormulaLookupTest, TheCurrentDocumentAndDatabase) {
   auto archive = notes_->OpenDatabase("Hub/Acme", "archive/old.nsf");
   auto archived = archive->GetDocumentByUNID(kMemo);
   EXPECT_THAT(session_->Evaluate("@Implode(@DbName; \"!!\")", archived.get()),
-              ::testing::ElementsAre(Value("CN=Hub/O=Acme!!archive/old.nsf")));
+              ::testing::ElementsAre(Value("CN=Hub/O=Acme!!" + archive->FilePath())));
+  // The path @DbName gives finds the database again.
+  EXPECT_EQ(Run(R"(@DbColumn(""; @DbName; "People"; 2))"), "Anna;Tom;Mary");
 }
 
 TEST_F(FormulaLookupTest, UserInterfaceFunctionsParseAndFailByName) {
