@@ -301,6 +301,9 @@ bool ForPairs(std::size_t left, std::size_t right, bool permuted, Visit visit,
   return true;
 }
 
+// 1 January 1 to 31 December 9999, as the date functions allow.
+bool InDateRange(double serial) { return serial >= -693593.0 && serial < 2958466.0; }
+
 double RoundSeconds(double seconds) { return std::round(seconds * 100.0) / 100.0; }
 
 bool CompareHolds(Op op, int order) {
@@ -398,8 +401,10 @@ List Arithmetic(Evaluator& evaluator, Op op, const List& left, const List& right
       value = RoundSeconds((a - b) * kSecondsPerDay);
     } else if (left.type == Type::kTime) {
       value = op == Op::kAdd ? a + b / kSecondsPerDay : a - b / kSecondsPerDay;
+      if (!InDateRange(value)) Fail("The date is out of range");
     } else if (right.type == Type::kTime) {
       value = b + a / kSecondsPerDay;
+      if (!InDateRange(value)) Fail("The date is out of range");
     } else {
       switch (op) {
         case Op::kAdd:

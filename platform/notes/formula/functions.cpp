@@ -1711,7 +1711,7 @@ List FnSelect(Evaluator& ev, const Node& call) {
   double n = std::trunc(Number1(Arg(ev, call, 0)));
   std::size_t choices = call.children.size() - 1;
   // Numbers past the last value choose the last one, below one the first.
-  std::size_t pick = n < 1                              ? 1
+  std::size_t pick = !(n >= 1)                          ? 1
                      : n > static_cast<double>(choices) ? choices
                                                         : static_cast<std::size_t>(n);
   return ev.Eval(call.children[pick]);
@@ -1948,14 +1948,19 @@ List FnBusinessDays(Evaluator& ev, const Node& call) {
   if (HasArg(call, 3)) {
     List dates = Arg(ev, call, 3);
     for (double serial : Times(dates)) {
+      CheckedTime(DateTime{serial});
       holidays.insert(static_cast<long long>(std::floor(serial)));
     }
   }
   std::size_t n = std::max(starts.size(), ends.size());
   std::vector<double> out;
   for (std::size_t k = 0; k < n; ++k) {
-    long long from = static_cast<long long>(std::floor(starts[std::min(k, starts.size() - 1)]));
-    long long to = static_cast<long long>(std::floor(ends[std::min(k, ends.size() - 1)]));
+    double first = starts[std::min(k, starts.size() - 1)];
+    double last = ends[std::min(k, ends.size() - 1)];
+    CheckedTime(DateTime{first});
+    CheckedTime(DateTime{last});
+    auto from = static_cast<long long>(std::floor(first));
+    auto to = static_cast<long long>(std::floor(last));
     if (to < from) {
       out.push_back(-1);
       continue;

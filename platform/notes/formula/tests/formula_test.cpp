@@ -136,6 +136,9 @@ TEST(FormulaOperators, DatesAndTypeErrors) {
       {"\"a\" & 1", "ERROR: Incorrect data type for operator or @Function: Number expected"},
       {"1 / 0", "ERROR: Division by zero"},
       {"x := 1:2; x[3]", "ERROR: Array index out of bounds"},
+      {"@Weekday([1/1/2024] + 1e308 * 10)", "ERROR: The date is out of range"},
+      {"@BusinessDays([1/1/2024]; [1/1/2024] + 1e300)", "ERROR: The date is out of range"},
+      {"@Select(1e308 * 1e308 - 1e308 * 1e308; \"a\"; \"b\")", "a"},  // not a number
       {"x := 1:2; x[0]", "ERROR: Array index out of bounds"},
   });
 }
