@@ -8,6 +8,7 @@
 
 #include "platform/notes/dxl.h"
 #include "shared/automation_error.h"
+#include "shared/notes_component.h"
 #include "shared/platform.h"
 #include "shared/value.h"
 
@@ -31,6 +32,12 @@ class LookupDocument : public formula::FormulaDocument {
   std::string NoteId() const override { return note_.note_id; }
   DateTime Created() const override { return note_.created; }
   DateTime Modified() const override { return note_.modified; }
+  std::optional<ValueList> FirstAuthorsItem() const override {
+    for (const ItemData& item : note_.items) {
+      if (item.type == notes_item_type::kAuthors) return item.values;
+    }
+    return std::nullopt;
+  }
 
  private:
   std::shared_ptr<const DatabaseData> data_;

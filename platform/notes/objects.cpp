@@ -651,6 +651,13 @@ DateTime FormulaDocumentAdapter::Modified() const {
   return own ? own->Note().modified : DateTime{};
 }
 
+std::optional<ValueList> FormulaDocumentAdapter::FirstAuthorsItem() const {
+  for (const std::shared_ptr<NotesItem>& item : document_.Items()) {
+    if (item->Type() == notes_item_type::kAuthors) return item->Values();
+  }
+  return std::nullopt;
+}
+
 formula::Result EvaluateFormula(Store& store, const formula::Formula& formula,
                                 NotesDocument* document) {
   std::optional<FormulaDocumentAdapter> adapter;

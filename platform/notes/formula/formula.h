@@ -41,6 +41,9 @@ class FormulaDocument {
   virtual std::string NoteId() const = 0;
   virtual DateTime Created() const = 0;
   virtual DateTime Modified() const = 0;
+  // The values of the document's first Authors item, for @Author; nullopt
+  // when it has none (or the document cannot tell item types apart).
+  virtual std::optional<ValueList> FirstAuthorsItem() const { return std::nullopt; }
 };
 
 // A database as @DbLookup and @DbColumn name it; the server is "" for a

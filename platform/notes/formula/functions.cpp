@@ -2017,6 +2017,14 @@ List FnAuthor(Evaluator& ev, const Node&) {
     }
     return out;
   };
+  // An Authors item first, then From (with FromDomain), then $UpdatedBy.
+  if (std::optional<ValueList> authors = document.FirstAuthorsItem()) {
+    for (const Value& value : *authors) {
+      std::string text = ToText(value, ev.locale());
+      if (!text.empty()) names.push_back(NameAs("[ABBREVIATE]", text));
+    }
+    if (!names.empty()) return List::Texts(std::move(names));
+  }
   names = texts_of("From");
   if (!names.empty()) {
     std::vector<std::string> domain = texts_of("FromDomain");

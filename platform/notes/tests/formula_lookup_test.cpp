@@ -129,6 +129,20 @@ TEST_F(FormulaLookupTest, TheCurrentDocumentAndDatabase) {
   auto archived = archive->GetDocumentByUNID(kMemo);
   EXPECT_THAT(session_->Evaluate("@Implode(@DbName; \"!!\")", archived.get()),
               ::testing::ElementsAre(Value("CN=Hub/O=Acme!!" + archive->FilePath())));
+  // An Authors item comes first, in the abbreviated form.
+  testing::WriteFile(notes_->DatabaseFile("", "team.nsf"), R"(<?xml version='1.0'?>
+<database xmlns='http://www.lotus.com/dxl' path='team.nsf' title='Team'>
+<document form='Report'>
+<noteinfo noteid='8f6' unid='C1C1C1C1C1C1C1C1C1C1C1C1C1C1C1C1'/>
+<item name='From'><text>CN=Jane Roe/O=Acme</text></item>
+<item name='DocAuthors' authors='true'><textlist><text>CN=Mary Tsen/OU=West/O=Acme</text><text>Joe</text></textlist></item>
+</document>
+</database>)");
+  auto team = notes_->OpenDatabase("", "team.nsf");
+  auto report = team->GetDocumentByUNID("C1C1C1C1C1C1C1C1C1C1C1C1C1C1C1C1");
+  ASSERT_NE(report, nullptr);
+  EXPECT_THAT(session_->Evaluate("@Author", report.get()),
+              ::testing::ElementsAre(Value("Mary Tsen/West/Acme"), Value("Joe")));
   // The path @DbName gives finds the database again.
   EXPECT_EQ(Run(R"(@DbColumn(""; @DbName; "People"; 2))"), "Anna;Tom;Mary");
 }
