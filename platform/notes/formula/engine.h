@@ -95,6 +95,7 @@ enum class Op : std::uint8_t {
 enum class NodeKind : std::uint8_t {
   kConstant,   // text or number constant (in `constant`)
   kDate,       // time-date constant; `text` holds what stood between the brackets
+  kDateRange,  // [date - date]: parses, and evaluating it is an error (no range type)
   kKeyword,    // [CN] and the like: a text constant "[CN]" in `constant`
   kName,       // a field or temporary variable; `slot` names it
   kList,       // a : b : c

@@ -641,6 +641,8 @@ List Evaluator::Eval(const Node& node) {
       return node.constant;
     case NodeKind::kDate:
       return EvalDate(node);
+    case NodeKind::kDateRange:
+      Fail("Time-date ranges cannot be evaluated here");
     case NodeKind::kName:
       return ReadName(node.slot);
     case NodeKind::kList:

@@ -137,6 +137,8 @@ TEST(FormulaOperators, DatesAndTypeErrors) {
       {"1 / 0", "ERROR: Division by zero"},
       {"x := 1:2; x[3]", "ERROR: Array index out of bounds"},
       {"@Weekday([1/1/2024] + 1e308 * 10)", "ERROR: The date is out of range"},
+      {"@Explode([05/01/96 - 05/02/96])", "ERROR: Time-date ranges cannot be evaluated here"},
+      {"@If(@False; [1/1/2024 - 1/5/2024]; 1)", "1"},
       {"@BusinessDays([1/1/2024]; [1/1/2024] + 1e300)", "ERROR: The date is out of range"},
       {"@Select(1e308 * 1e308 - 1e308 * 1e308; \"a\"; \"b\")", "a"},  // not a number
       {"x := 1:2; x[0]", "ERROR: Array index out of bounds"},
