@@ -21,10 +21,10 @@ enum class Type : std::uint8_t { kText, kNumber, kTime, kError };
 
 struct List {
   Type type = Type::kText;
+  bool nothing = false;            // @Nothing: @Transform leaves the element out
   std::vector<std::string> texts;  // kText
   std::vector<double> numbers;     // kNumber; kTime as date serials
   std::string error;               // kError
-  bool nothing = false;            // @Nothing: @Transform leaves the element out
 
   std::size_t Size() const {
     switch (type) {
@@ -182,8 +182,8 @@ inline const char kTimeExpected[] =
 
 class Evaluator {
  public:
-  // A nested evaluator (@Eval) shares its parent's work budget and sees its
-  // temporary variables.
+  // A nested evaluator (@Eval) goes on from its parent's work so far (see
+  // AdoptWork) and starts with its temporary variables of the same names.
   Evaluator(const Program& program, EvaluationContext& context, Evaluator* parent = nullptr);
 
   Result Run();
@@ -200,6 +200,8 @@ class Evaluator {
 
   // Charges produced elements and bytes; stops a runaway formula.
   void Charge(std::uint64_t units);
+  // Takes over what a nested evaluator (@Eval) has spent, its own included.
+  void AdoptWork(const Evaluator& inner) { work_ = inner.work_; }
   // Turns an oversized list into an error value.
   List Checked(List list);
 
@@ -214,13 +216,12 @@ class Evaluator {
   List EvalSubscript(const Node& node);
   List EvalDate(const Node& node);
 
-  // A temporary variable of an enclosing evaluator, by upper-case name.
-  const List* OuterVariable(const std::string& upper_name) const;
+  bool Assigned(std::size_t slot) const { return !assigned_.empty() && assigned_[slot]; }
+  void Allocate();
 
   const Program& program_;
   EvaluationContext& context_;
   Evaluator* parent_;
-  Evaluator* root_;
   std::size_t depth_ = 0;
   std::vector<List> variables_;
   std::vector<bool> assigned_;

@@ -477,10 +477,31 @@ Evaluator::Evaluator(const Program& program, EvaluationContext& context, Evaluat
     : program_(program),
       context_(context),
       parent_(parent),
-      root_(parent ? parent->root_ : this),
       depth_(parent ? parent->depth_ + 1 : 0),
-      variables_(program.slot_names.size()),
-      assigned_(program.slot_names.size(), false) {}
+      work_(parent ? parent->work_ : 0) {
+  // A formula run by @Eval sees the enclosing formulas' variables.
+  for (std::size_t slot = 0; parent && slot < program.slot_names.size(); ++slot) {
+    for (const Evaluator* outer = parent; outer; outer = outer->parent_) {
+      int found = outer->SlotOf(program.slot_names[slot]);
+      if (found >= 0 && outer->Assigned(static_cast<std::size_t>(found))) {
+        // Copied, not moved: SetVariable would write it back to the outer one.
+        List copy = outer->variables_[static_cast<std::size_t>(found)];
+        Allocate();
+        variables_[slot] = std::move(copy);
+        assigned_[slot] = true;
+        break;
+      }
+    }
+  }
+}
+
+void Evaluator::Allocate() {
+  // Most formulas read fields only: the variables are made on first use.
+  if (variables_.empty()) {
+    variables_.resize(program_.slot_names.size());
+    assigned_.assign(program_.slot_names.size(), false);
+  }
+}
 
 const Locale& Evaluator::locale() const {
   if (!context_.locale) Fail("The formula needs the regional settings, and none were given");
@@ -488,9 +509,8 @@ const Locale& Evaluator::locale() const {
 }
 
 void Evaluator::Charge(std::uint64_t units) {
-  std::uint64_t& work = root_->work_;
-  work += units;
-  if (work > kMaxWork) Fail("The formula needs too much memory or time and was stopped");
+  work_ += units;
+  if (work_ > kMaxWork) Fail("The formula needs too much memory or time and was stopped");
 }
 
 List Evaluator::Checked(List list) {
@@ -499,24 +519,18 @@ List Evaluator::Checked(List list) {
 }
 
 void Evaluator::SetVariable(int slot, List value) {
-  if (slot < 0 || static_cast<std::size_t>(slot) >= variables_.size()) return;
+  if (slot < 0 || static_cast<std::size_t>(slot) >= program_.slot_names.size()) return;
+  Allocate();
   // A formula run by @Eval assigns the enclosing formula's variable too.
-  if (parent_) {
-    int outer = parent_->SlotOf(program_.slot_names[static_cast<std::size_t>(slot)]);
-    if (outer >= 0) parent_->SetVariable(outer, value);
+  for (Evaluator* outer = parent_; outer; outer = outer->parent_) {
+    int found = outer->SlotOf(program_.slot_names[static_cast<std::size_t>(slot)]);
+    if (found >= 0) {
+      outer->SetVariable(found, value);
+      break;
+    }
   }
   variables_[static_cast<std::size_t>(slot)] = std::move(value);
   assigned_[static_cast<std::size_t>(slot)] = true;
-}
-
-const List* Evaluator::OuterVariable(const std::string& upper_name) const {
-  for (const Evaluator* outer = parent_; outer; outer = outer->parent_) {
-    int slot = outer->SlotOf(upper_name);
-    if (slot >= 0 && outer->assigned_[static_cast<std::size_t>(slot)]) {
-      return &outer->variables_[static_cast<std::size_t>(slot)];
-    }
-  }
-  return nullptr;
 }
 
 int Evaluator::SlotOf(const std::string& upper_name) const {
@@ -526,15 +540,9 @@ int Evaluator::SlotOf(const std::string& upper_name) const {
 
 List Evaluator::ReadName(int slot) {
   auto index = static_cast<std::size_t>(slot);
-  if (assigned_[index]) {
+  if (Assigned(index)) {
     Charge(variables_[index].Weight());
     return variables_[index];
-  }
-  if (parent_) {
-    if (const List* outer = OuterVariable(program_.slot_names[index])) {
-      Charge(outer->Weight());
-      return *outer;
-    }
   }
   if (!context_.document) return List::Text("");
   std::optional<ValueList> values = context_.document->GetItem(program_.slot_names[index]);
@@ -673,7 +681,9 @@ List Evaluator::Eval(const Node& node) {
           if (value.IsError()) break;
           context_.document->SetItem(node.text, ToValues(value));
           // A temporary variable of the same name no longer hides the field.
-          assigned_[static_cast<std::size_t>(node.slot)] = false;
+          if (Assigned(static_cast<std::size_t>(node.slot))) {
+            assigned_[static_cast<std::size_t>(node.slot)] = false;
+          }
           break;
         case AssignKind::kDefault:
           if (!FieldAvailable(node.slot)) SetVariable(node.slot, value);

@@ -1811,6 +1811,7 @@ List FnEval(Evaluator& ev, const Node& call) {
     if (!Parse(text, &program, &error)) Fail("@Eval: " + error.message);
     Evaluator inner(program, ev.context(), &ev);
     result = inner.RunStatements();
+    ev.AdoptWork(inner);
     if (result.IsError()) return result;
   }
   return result;

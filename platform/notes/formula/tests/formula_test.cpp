@@ -391,6 +391,8 @@ TEST(FormulaFunctions, LoopsTransformAndEval) {
       {"@Nothing", ""},
       {R"(@Eval("1 + 2" : "3 * 4"))", "12"},  // the last formula's value
       {R"(@Eval("y := 5"); y)", "5"},
+      {R"f(x := "re"; @Eval("@Eval({x + \"bar\"})"))f", "rebar"},  // through a formula without x
+      {R"(@Eval({@Eval("z := 7")}); z)", "7"},
       {R"(@IfError(@Error; "fallback"))", "fallback"},
       {R"(@IfError(@TextToNumber("x")))", ""},
       {R"(@Select(0; "a"; "b"))", "a"},
