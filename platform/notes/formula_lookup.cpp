@@ -98,6 +98,21 @@ formula::DatabaseName StandInFormulaDatabases::Current() {
   return {store_.ServerFullName(current_.server), current_.path};
 }
 
+std::shared_ptr<const DatabaseData> StandInFormulaDatabases::CurrentData() {
+  std::shared_ptr<const DatabaseData> data;
+  try {
+    data = store_.Load(store_.FileOf(current_.server, current_.path));
+  } catch (const AutomationError&) {
+    data = nullptr;
+  }
+  if (!data) throw formula::LookupFailure("Cannot open database " + current_.path);
+  return data;
+}
+
+std::string StandInFormulaDatabases::CurrentTitle() { return CurrentData()->title; }
+
+std::string StandInFormulaDatabases::CurrentReplicaId() { return CurrentData()->replica_id; }
+
 formula::FormulaView StandInFormulaDatabases::View(const formula::DatabaseName& database,
                                                    const std::string& view_name) {
   const std::string cannot_open = "Cannot open database " + database.path;

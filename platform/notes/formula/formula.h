@@ -81,6 +81,10 @@ class FormulaDatabases {
   virtual ~FormulaDatabases() = default;
   // The database the formula runs in.
   virtual DatabaseName Current() = 0;
+  // Its title and replica ID (16 hexadecimal digits), for @DbTitle and
+  // @ReplicaID.
+  virtual std::string CurrentTitle() = 0;
+  virtual std::string CurrentReplicaId() = 0;
   // The entries of a view of a database; throws LookupFailure.
   virtual FormulaView View(const DatabaseName& database, const std::string& view) = 0;
 };

@@ -2048,6 +2048,71 @@ FormulaDatabases& Databases(Evaluator& ev, const char* function) {
   return *ev.context().databases;
 }
 
+List FnServerName(Evaluator& ev, const Node&) {
+  return List::Text(Databases(ev, "@ServerName").Current().server);
+}
+
+List FnDbTitle(Evaluator& ev, const Node&) {
+  try {
+    return List::Text(Databases(ev, "@DbTitle").CurrentTitle());
+  } catch (const LookupFailure& failure) {
+    return List::Error(failure.what());
+  }
+}
+
+List FnReplicaId(Evaluator& ev, const Node&) {
+  try {
+    return List::Text(Databases(ev, "@ReplicaID").CurrentReplicaId());
+  } catch (const LookupFailure& failure) {
+    return List::Error(failure.what());
+  }
+}
+
+// A response document names its parent in $Ref.
+List FnIsResponseDoc(Evaluator& ev, const Node&) {
+  return List::Bool(Document(ev).GetItem("$Ref").has_value());
+}
+
+List FnInheritedDocumentUniqueId(Evaluator& ev, const Node& call) {
+  // The keywords ([NoDocument] and the like) change nothing without a user
+  // interface; they are checked for type only.
+  for (std::size_t i = 0; i < call.children.size(); ++i) Arg(ev, call, i);
+  std::optional<ValueList> parent = Document(ev).GetItem("$Ref");
+  if (!parent || parent->empty()) return List::Text("");
+  return List::Text(ToText((*parent)[0], ev.locale()));
+}
+
+List FnClientType(Evaluator&, const Node&) { return List::Text("Notes"); }
+
+// American Soundex: the first letter, then three digits for the consonant
+// groups that follow.
+List FnSoundex(Evaluator& ev, const Node& call) {
+  return MapTexts(ev, Arg(ev, call, 0), [](const std::string& text) {
+    static const char kCodes[] = "01230120022455012623010202";
+    std::string out;
+    char last = 0;
+    for (char raw : text) {
+      auto u = static_cast<unsigned char>(raw);
+      if (!std::isalpha(u) || u >= 0x80) continue;
+      char c = static_cast<char>(std::toupper(u));
+      char code = kCodes[c - 'A'];
+      if (out.empty()) {
+        out += c;
+        last = code;
+        continue;
+      }
+      // H and W do not separate letters of the same code; vowels do.
+      if (c == 'H' || c == 'W') continue;
+      if (code != '0' && code != last) out += code;
+      last = code;
+      if (out.size() == 4) break;
+    }
+    if (out.empty()) return out;
+    while (out.size() < 4) out += '0';
+    return out;
+  });
+}
+
 List FnDbName(Evaluator& ev, const Node&) {
   DatabaseName current = Databases(ev, "@DbName").Current();
   return List::Texts({current.server, current.path});
@@ -2325,7 +2390,7 @@ const FunctionDef kFunctions[] = {
     {"Char", 1, 1, FnChar},
     {"CheckAlarms", 0, 0, FnNeedsUserInterface},
     {"CheckFormulaSyntax", 1, 1, FnCheckFormulaSyntax},
-    {"ClientType", 0, 0, FnNotAvailable},
+    {"ClientType", 0, 0, FnClientType},
     {"Command", 1, kAny, FnNeedsUserInterface},
     {"Compare", 2, 3, FnCompare},
     {"ConfigFile", 0, 0, FnNotAvailable},
@@ -2342,7 +2407,7 @@ const FunctionDef kFunctions[] = {
     {"DbLookup", 5, 10, FnDbLookup},
     {"DbManager", 0, 0, FnNotAvailable},
     {"DbName", 0, 0, FnDbName},
-    {"DbTitle", 0, 0, FnNotAvailable},
+    {"DbTitle", 0, 0, FnDbTitle},
     {"DDEExecute", 2, 2, FnNeedsUserInterface},
     {"DDEInitiate", 2, 2, FnNeedsUserInterface},
     {"DDEPoke", 3, 3, FnNeedsUserInterface},
@@ -2398,7 +2463,7 @@ const FunctionDef kFunctions[] = {
     {"If", 3, 199, FnIf},
     {"IfError", 1, 2, FnIfError},
     {"Implode", 1, 2, FnImplode},
-    {"InheritedDocumentUniqueID", 0, 2, FnNotAvailable},
+    {"InheritedDocumentUniqueID", 0, 2, FnInheritedDocumentUniqueId},
     {"Integer", 1, 1, FnInteger},
     {"IsAgentEnabled", 1, 1, FnNotAvailable},
     {"IsAppInstalled", 1, 1, FnNotAvailable},
@@ -2420,7 +2485,7 @@ const FunctionDef kFunctions[] = {
     {"IsNotMember", 2, 2, FnMember<false>},
     {"IsNull", 1, 1, FnIsNull},
     {"IsNumber", 1, 1, FnIsType<Type::kNumber>},
-    {"IsResponseDoc", 0, 0, FnNotAvailable},
+    {"IsResponseDoc", 0, 0, FnIsResponseDoc},
     {"IsText", 1, 1, FnIsType<Type::kText>},
     {"IsTime", 1, 1, FnIsType<Type::kTime>},
     {"IsUnavailable", 1, 1, FnIsUnavailable},
@@ -2482,7 +2547,7 @@ const FunctionDef kFunctions[] = {
     {"Repeat", 2, 3, FnRepeat},
     {"Replace", 3, 3, FnReplace},
     {"ReplaceSubstring", 3, 3, FnReplaceSubstring},
-    {"ReplicaID", 0, 0, FnNotAvailable},
+    {"ReplicaID", 0, 0, FnReplicaId},
     {"Responses", 0, 0, FnNotAvailable},
     {"Return", 1, 1, FnReturn},
     {"Right", 2, 2, FnSide<Side::kRight>},
@@ -2491,7 +2556,7 @@ const FunctionDef kFunctions[] = {
     {"Second", 1, 1, FnDatePart<Part::kSecond>},
     {"Select", 2, kAny, FnSelect},
     {"ServerAccess", 2, 3, FnNotAvailable},
-    {"ServerName", 0, 0, FnNotAvailable},
+    {"ServerName", 0, 0, FnServerName},
     {"Set", 2, 2, FnSet},
     {"SetDocField", 3, 3, FnNotAvailable},
     {"SetEnvironment", 2, 3, FnSetEnvironment},
@@ -2504,7 +2569,7 @@ const FunctionDef kFunctions[] = {
     {"Sign", 1, 1, FnMath<SignOf>},
     {"Sin", 1, 1, FnMath<SinOf>},
     {"Sort", 1, 3, FnSort},
-    {"Soundex", 1, 1, FnNotAvailable},
+    {"Soundex", 1, 1, FnSoundex},
     {"Sqrt", 1, 1, FnMath<SqrtOf>},
     {"StatusBar", 1, 1, FnNeedsUserInterface},
     {"Subject", 0, 0, FnSubject},

@@ -119,6 +119,7 @@ TEST_F(FormulaLookupTest, MissingDatabasesAndViewsAreErrorValues) {
 TEST_F(FormulaLookupTest, TheCurrentDocumentAndDatabase) {
   // The file path as the database gives it (FilePath, with Notes' separator).
   EXPECT_EQ(Run("@DbName"), ";" + mail_->FilePath());
+  EXPECT_EQ(Run("@DbTitle : @ReplicaID : @ServerName"), "John Doe Mail;85256A38005F8BFC;");
   EXPECT_EQ(Run("@Subject"), "Quarterly figures");
   EXPECT_EQ(Run("@Author"), "");
   memo_->ReplaceItemValue("From", {Value("CN=John Doe/OU=Sales/O=Acme")});
@@ -129,6 +130,8 @@ TEST_F(FormulaLookupTest, TheCurrentDocumentAndDatabase) {
   auto archived = archive->GetDocumentByUNID(kMemo);
   EXPECT_THAT(session_->Evaluate("@Implode(@DbName; \"!!\")", archived.get()),
               ::testing::ElementsAre(Value("CN=Hub/O=Acme!!" + archive->FilePath())));
+  EXPECT_THAT(session_->Evaluate("@ServerName", archived.get()),
+              ::testing::ElementsAre(Value("CN=Hub/O=Acme")));
   // An Authors item comes first, in the abbreviated form.
   testing::WriteFile(notes_->DatabaseFile("", "team.nsf"), R"(<?xml version='1.0'?>
 <database xmlns='http://www.lotus.com/dxl' path='team.nsf' title='Team'>

@@ -466,6 +466,13 @@ TEST(FormulaFunctions, NumbersTextAndConversions) {
       {R"(@GetField("Subject") : @GetField("Nope"))", "Quarterly plan review;"},
       {R"(@SetField("Subject"; "changed"); Subject)", "changed"},
       {"@V3UserName", "Judy Kaplan/Sales/Acme/US"},
+      {R"(@Soundex("Robert":"Rupert":"Rubin":"Ashcraft":"Tymczak":"Pfister":"Lee":""))",
+       "R163;R163;R150;A261;T522;P236;L000;"},
+      {"@ClientType : @Text(@IsResponseDoc)", "Notes;0"},
+      {R"(FIELD $Ref := "0123456789ABCDEF0123456789ABCDEF"; @IsResponseDoc)", "1"},
+      {R"(FIELD $Ref := "0123456789ABCDEF0123456789ABCDEF"; @InheritedDocumentUniqueID)",
+       "0123456789ABCDEF0123456789ABCDEF"},
+      {"@InheritedDocumentUniqueID", ""},
       {R"(@SetEnvironment("Region"; "APAC"); @Environment("Region"))", "APAC"},
   });
 }
@@ -477,7 +484,8 @@ TEST(FormulaFunctions, WhatTheStandInCannotRunFailsByName) {
       {"@Command([FileSave])",
        "ERROR: @Command needs the Notes user interface and cannot be evaluated here"},
       {R"(@If(@False; @Prompt([Ok]; "a"; "b"); "not asked"))", "not asked"},
-      {"@DbTitle", "ERROR: @DbTitle cannot be evaluated here"},
+      {"@DbManager", "ERROR: @DbManager cannot be evaluated here"},
+      {"@DbTitle", "ERROR: @DbTitle needs a database, and the formula runs outside one"},
       {R"(@MailSend("Jane Roe"; ""; ""; "Hello"))", "ERROR: @MailSend cannot be evaluated here"},
       {R"(@DbLookup(""; ""; "People"; "x"; 1))",
        "ERROR: @DbLookup needs a database, and the formula runs outside one"},
