@@ -113,6 +113,17 @@ std::string StandInFormulaDatabases::CurrentTitle() { return CurrentData()->titl
 
 std::string StandInFormulaDatabases::CurrentReplicaId() { return CurrentData()->replica_id; }
 
+std::optional<ValueList> StandInFormulaDatabases::DocumentItem(const std::string& unid,
+                                                               const std::string& item) {
+  std::shared_ptr<const DatabaseData> data = CurrentData();
+  const NoteData* note = data->FindDocument(UpperCase(Trim(unid)));
+  if (!note) return std::nullopt;
+  for (const ItemData& candidate : note->items) {
+    if (EqualsIgnoreCase(candidate.name, item)) return candidate.values;
+  }
+  return std::nullopt;
+}
+
 formula::FormulaView StandInFormulaDatabases::View(const formula::DatabaseName& database,
                                                    const std::string& view_name) {
   const std::string cannot_open = "Cannot open database " + database.path;

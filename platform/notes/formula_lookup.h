@@ -19,6 +19,7 @@ class StandInFormulaDatabases : public formula::FormulaDatabases {
   formula::DatabaseName Current() override;
   std::string CurrentTitle() override;
   std::string CurrentReplicaId() override;
+  std::optional<ValueList> DocumentItem(const std::string& unid, const std::string& item) override;
   // Database paths stay inside the data folder (or the server's folder): an
   // absolute path or one with ".." parts finds no database.
   formula::FormulaView View(const formula::DatabaseName& database,

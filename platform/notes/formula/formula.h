@@ -85,6 +85,10 @@ class FormulaDatabases {
   // @ReplicaID.
   virtual std::string CurrentTitle() = 0;
   virtual std::string CurrentReplicaId() = 0;
+  // An item of a document of the current database, for @GetDocField;
+  // nullopt when there is no such document or item.
+  virtual std::optional<ValueList> DocumentItem(const std::string& unid,
+                                                const std::string& item) = 0;
   // The entries of a view of a database; throws LookupFailure.
   virtual FormulaView View(const DatabaseName& database, const std::string& view) = 0;
 };

@@ -2084,6 +2084,41 @@ List FnInheritedDocumentUniqueId(Evaluator& ev, const Node& call) {
 
 List FnClientType(Evaluator&, const Node&) { return List::Text("Notes"); }
 
+List FnGetDocField(Evaluator& ev, const Node& call) {
+  std::string unid = Text1(Arg(ev, call, 0));
+  std::string field = Trim(Text1(Arg(ev, call, 1)));
+  std::optional<ValueList> values;
+  try {
+    values = Databases(ev, "@GetDocField").DocumentItem(unid, field);
+  } catch (const LookupFailure& failure) {
+    return List::Error(failure.what());
+  }
+  // No such document or item reads as the empty text, as a missing field does.
+  if (!values || values->empty()) return List::Text("");
+  return ev.Checked(FromValues(*values, ev.locale()));
+}
+
+// @Ascii: the text with every character outside ASCII made "?", or, with
+// [ALLINRANGE], "" when any character is outside.
+List FnAscii(Evaluator& ev, const Node& call) {
+  List source = Arg(ev, call, 0);
+  bool all_in_range = false;
+  if (HasArg(call, 1)) all_in_range = Keyword(Arg(ev, call, 1), 0) == "[ALLINRANGE]";
+  return MapTexts(ev, source, [&](const std::string& text) {
+    std::string out;
+    for (std::string_view c : Chars(text)) {
+      if (c.size() == 1 && static_cast<unsigned char>(c[0]) < 0x80) {
+        out += c;
+      } else if (all_in_range) {
+        return std::string();
+      } else {
+        out += '?';
+      }
+    }
+    return out;
+  });
+}
+
 // American Soundex: the first letter, then three digits for the consonant
 // groups that follow.
 List FnSoundex(Evaluator& ev, const Node& call) {
@@ -2374,7 +2409,7 @@ const FunctionDef kFunctions[] = {
     {"All", 0, 0, FnTrue},
     {"AllChildren", 0, 0, FnTrue},
     {"AllDescendants", 0, 0, FnTrue},
-    {"Ascii", 1, 2, FnNotAvailable},
+    {"Ascii", 1, 2, FnAscii},
     {"ASin", 1, 1, FnMath<ASinOf>},
     {"ATan", 1, 1, FnMath<ATanOf>},
     {"ATan2", 2, 2, FnATan2},
@@ -2449,7 +2484,7 @@ const FunctionDef kFunctions[] = {
     {"FormLanguage", 0, 0, FnNotAvailable},
     {"GetAddressBooks", 0, 1, FnNotAvailable},
     {"GetCurrentTimeZone", 0, 0, FnNotAvailable},
-    {"GetDocField", 2, 2, FnNotAvailable},
+    {"GetDocField", 2, 2, FnGetDocField},
     {"GetField", 1, 1, FnGetField},
     {"GetFocusTable", 1, 1, FnNeedsUserInterface},
     {"GetHTTPHeader", 1, 1, FnNotAvailable},

@@ -121,6 +121,10 @@ TEST_F(FormulaLookupTest, TheCurrentDocumentAndDatabase) {
   EXPECT_EQ(Run("@DbName"), ";" + mail_->FilePath());
   EXPECT_EQ(Run("@DbTitle : @ReplicaID : @ServerName"), "John Doe Mail;85256A38005F8BFC;");
   EXPECT_EQ(Run("@Subject"), "Quarterly figures");
+  EXPECT_EQ(Run(R"(@GetDocField("E5E5E5E5E5E5E5E5E5E5E5E5E5E5E5E5"; "FirstName"))"), "Tom");
+  EXPECT_EQ(Run(R"(@GetDocField("e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5"; "Priority") + 1)"), "4");
+  EXPECT_EQ(Run(R"(@GetDocField("E5E5E5E5E5E5E5E5E5E5E5E5E5E5E5E5"; "Nope"))"), "");
+  EXPECT_EQ(Run(R"(@GetDocField("0000"; "Subject"))"), "");
   EXPECT_EQ(Run("@Author"), "");
   memo_->ReplaceItemValue("From", {Value("CN=John Doe/OU=Sales/O=Acme")});
   EXPECT_EQ(Run("@Author"), "John Doe/Sales/Acme");

@@ -469,6 +469,8 @@ TEST(FormulaFunctions, NumbersTextAndConversions) {
       {R"(@Soundex("Robert":"Rupert":"Rubin":"Ashcraft":"Tymczak":"Pfister":"Lee":""))",
        "R163;R163;R150;A261;T522;P236;L000;"},
       {"@ClientType : @Text(@IsResponseDoc)", "Notes;0"},
+      {R"(@Ascii("Straße 5") : @Ascii("Straße"; [ALLINRANGE]) : @Ascii("abc"; [ALLINRANGE]))",
+       "Stra?e 5;;abc"},
       {R"(FIELD $Ref := "0123456789ABCDEF0123456789ABCDEF"; @IsResponseDoc)", "1"},
       {R"(FIELD $Ref := "0123456789ABCDEF0123456789ABCDEF"; @InheritedDocumentUniqueID)",
        "0123456789ABCDEF0123456789ABCDEF"},
