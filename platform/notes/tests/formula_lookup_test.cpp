@@ -84,6 +84,8 @@ TEST_F(FormulaLookupTest, DbColumnGivesAColumnInViewOrder) {
   EXPECT_EQ(Run(R"(@DbColumn("":"NoCache"; "":"mail/jdoe.nsf"; "People"; 2))"), "Anna;Tom;Mary");
   // A document without the item adds nothing to the column.
   EXPECT_EQ(Run(R"(@DbColumn(""; ""; "ByPriority"; 1))"), "5;3;2;1");
+  // The reference's example of summing a view column.
+  EXPECT_EQ(Run(R"(r := @DbColumn("":""; ""; "ByPriority"; 1); @Sum(r))"), "11");
   EXPECT_EQ(Run(R"(@Elements(@DbColumn(""; ""; "Unsorted"; 1)))"), "2");
   EXPECT_EQ(Run(R"(@DbColumn(""; ""; "People"; 3))"),
             "ERROR: Notes error: @DbColumn: the view has no column 3");

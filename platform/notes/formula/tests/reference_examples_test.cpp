@@ -119,6 +119,19 @@ const std::vector<FunctionExamples>& ReferenceExamples() {
            {R"(@Like( "A big test" ; "A_____test" ))", "1"},
            {R"(@Like( "A big test" ; "%test" ))", "1"},
        }},
+      {"@Max",
+       {
+           {"@Max(1;3)", "3"},
+           {"@Max(99:2:3;5:6:7:8)", "99;6;7;8"},
+           {"@Max((-2.6):45:(-25);(-2):(-50):54)", "-2;45;54"},
+           {"Commission := 60000; Salary := 40000;"
+            "FIELD Bonus:=@If(@Max(Commission;Salary)>50000; 0; (0.10 * Salary)); Bonus",
+            "0"},
+           {"Commission := 30000; Salary := 40000;"
+            "FIELD Bonus:=@If(@Max(Commission;Salary)>50000; 0; (0.10 * Salary)); Bonus",
+            "4000"},
+           {"@Max(99 : 2 : 3)", "99"},
+       }},
       {"@Member",
        {
            {R"(@Member("Sales";"Finance":"Service":"Legal"))", "0"},
@@ -214,6 +227,12 @@ const std::vector<FunctionExamples>& ReferenceExamples() {
                @Subset(BranchOffices;3))",
             "New Orleans;London;Frankfurt"},
            {R"(@Subset("a":"b"; 0))", "ERROR: The second argument to @Subset must not be zero"},
+       }},
+      {"@Sum",
+       {
+           {"@Sum( 1 : 2 )", "3"},
+           {"@Sum( (-1) : 2 ; (-10) : 20 )", "11"},
+           {R"(numPersons := 5 : 10 : 15 : 20; @SetField("Total";@Sum(numPersons)); Total)", "50"},
        }},
       {"@Text",
        {
