@@ -4,6 +4,7 @@
 # make format rewrite the tree in the committed format; make format-check checks it
 # make windows       the Windows programs and their tests (MinGW-w64 cross build)
 # make test-windows  those tests under 32-bit Wine
+# make installer     the Windows setup build/windows/installer/Ravelin3-Setup.exe (NSIS)
 # make windows-images  pictures of every form as the Win32 dialogs show them (docs/images/windows)
 
 PRESET ?= ci
@@ -13,7 +14,7 @@ JOBS ?= $(shell nproc)
 PACKAGES := cmake ninja-build g++ git pkg-config clang-format \
   libgtest-dev libgmock-dev libbenchmark-dev \
   nlohmann-json3-dev libpugixml-dev libzip-dev zipcmp zipmerge ziptool \
-  libsodium-dev libjpeg-dev libxml2-utils qt6-base-dev python3
+  libsodium-dev libjpeg-dev libxml2-utils qt6-base-dev python3 fp-utils
 
 # The clang lane: the compiler and libFuzzer's runtime.
 CLANG_PACKAGES := clang libclang-rt-14-dev
@@ -24,9 +25,9 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # sources, the help compiler, 32-bit Wine (wine32 is an i386 package) and an
 # X server without a screen for its windows.
 WINDOWS_PACKAGES := cmake ninja-build git mingw-w64 googletest nlohmann-json3-dev fp-utils \
-  wine wine32:i386 xvfb
+  wine wine32:i386 nsis python3 xvfb
 
-.PHONY: deps clang-deps install-packages configure build test test-clang demo format format-check clean windows-deps windows test-windows windows-images
+.PHONY: deps clang-deps install-packages configure build test test-clang demo format format-check clean windows-deps windows test-windows installer windows-images
 
 deps:
 	@$(MAKE) --no-print-directory install-packages WANTED="$(PACKAGES)"
@@ -53,6 +54,10 @@ windows-deps:
 windows: windows-deps
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
+
+installer: windows
+	cmake --build --preset windows --target installer
+	@echo "setup: build/windows/installer/Ravelin3-Setup.exe"
 
 test-windows: windows
 	sh tools/windows/wine_tests.sh build/windows $(JOBS)

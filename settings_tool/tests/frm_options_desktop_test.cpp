@@ -1,4 +1,5 @@
-#include "settings_tool/frm_options.h"
+// The general options dialog on the desktop's registry: a save reaches the
+// user's hive file in one locked write.
 
 #include <gtest/gtest.h>
 
@@ -9,12 +10,10 @@
 
 #include "platform/desktop/desktop_registry.h"
 #include "platform/desktop/state_file.h"
+#include "settings_tool/frm_options.h"
 #include "settings_tool/tests/settings_tool_support.h"
 #include "shared/settings.h"
 #include "shared/testing/temp_folder.h"
-
-// The options dialog saving through the desktop's registry (Linux only: the
-// Windows programs write the Win32 registry value by value).
 
 namespace rv {
 namespace {
@@ -53,7 +52,7 @@ TEST(FrmOptionsOnTheDesktop, SavingReachesTheHiveInOneWrite) {
   form.cmdApply.UserClick();
 
   // Every value went in, in its order, and none reached the file alone.
-  ASSERT_EQ(registry.after_each_value.size(), 12u);
+  ASSERT_EQ(registry.after_each_value.size(), 13u);
   for (const std::optional<std::string>& hive : registry.after_each_value) {
     EXPECT_EQ(hive, old_hive);
   }
