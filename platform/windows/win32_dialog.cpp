@@ -279,14 +279,13 @@ class FormWindow {
     if (syncing_ || error_ || !form_.Loaded()) return;
     try {
       action();
+      for (FormWindow* open : OpenDialogs()) open->EndIfUnloaded();
+      if (form_.Loaded()) Sync();
     } catch (...) {
       error_ = std::current_exception();
       ended_ = true;
       ::EndDialog(dialog_, 0);
-      return;
     }
-    for (FormWindow* open : OpenDialogs()) open->EndIfUnloaded();
-    if (form_.Loaded()) Sync();
   }
 
   void CreateControls() {
