@@ -65,6 +65,7 @@ test-windows: windows
 # Taken from the screen of an Xvfb of its own, in Wine's virtual desktop.
 windows-images: windows
 	@$(MAKE) --no-print-directory install-packages WANTED="xvfb imagemagick"
+	cmake --build --preset windows -j $(JOBS) --target form_shot
 	sh tools/windows/windows_images.sh build/windows docs/images/windows
 
 configure: deps
