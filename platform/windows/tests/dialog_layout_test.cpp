@@ -42,8 +42,8 @@ class SampleForm : public Form {
     Row({&cmdOK, &cmdCancel}, RowStyle::kButtons);
     picLeft.Row({&chkLeft}, RowStyle::kFlow);
     picRight.Row({&chkRight}, RowStyle::kFlow);
-    lblName.SetCaption("Name");            // 16 wide
-    lblLongerName.SetCaption("Longer");    // 24 wide
+    lblName.SetCaption("Name");          // 16 wide
+    lblLongerName.SetCaption("Longer");  // 24 wide
     chkLeft.SetCaption("Left");
     chkRight.SetCaption("Right");
     cmdPick.SetCaption("...");
