@@ -4,6 +4,8 @@
 // windows.h first
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "platform/windows/wide.h"
 #include "shared/automation_error.h"
 
@@ -34,6 +36,41 @@ std::wstring ButtonCaption(int answer, const wchar_t* fallback) {
   return fallback;
 }
 
+// A prompt longer than its place makes the box taller (the text box moves
+// down with it), as the input box of the language runtime does.
+void FitPrompt(HWND dialog) {
+  HWND prompt = ::GetDlgItem(dialog, kPromptId);
+  RECT place;
+  ::GetWindowRect(prompt, &place);
+  ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
+  int length = ::GetWindowTextLengthW(prompt);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  ::GetWindowTextW(prompt, text.data(), length + 1);
+  text.resize(static_cast<std::size_t>(length));
+  HDC dc = ::GetDC(prompt);
+  HGDIOBJ old =
+      ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(prompt, WM_GETFONT, 0, 0)));
+  RECT needed{0, 0, place.right - place.left, 0};
+  ::DrawTextW(dc, text.c_str(), length, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(prompt, dc);
+  int more = (needed.bottom - needed.top) - (place.bottom - place.top);
+  if (more <= 0) return;
+  ::SetWindowPos(prompt, nullptr, 0, 0, place.right - place.left, needed.bottom - needed.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+  HWND box = ::GetDlgItem(dialog, kTextId);
+  RECT box_place;
+  ::GetWindowRect(box, &box_place);
+  ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&box_place), 2);
+  ::SetWindowPos(box, nullptr, box_place.left, box_place.top + more, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER);
+  RECT frame;
+  ::GetWindowRect(dialog, &frame);
+  int height = frame.bottom - frame.top + more;
+  int top = std::max(0, (::GetSystemMetrics(SM_CYSCREEN) - height) / 2);
+  ::SetWindowPos(dialog, nullptr, frame.left, top, frame.right - frame.left, height, SWP_NOZORDER);
+}
+
 struct InputState {
   std::wstring default_text;
   std::optional<std::wstring> answer;
@@ -44,6 +81,7 @@ INT_PTR CALLBACK InputProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpar
     case WM_INITDIALOG: {
       ::SetWindowLongPtrW(dialog, DWLP_USER, lparam);
       auto* state = reinterpret_cast<InputState*>(lparam);
+      FitPrompt(dialog);
       HWND box = ::GetDlgItem(dialog, kTextId);
       ::SetWindowTextW(box, state->default_text.c_str());
       ::SendMessageW(box, EM_SETSEL, 0, -1);

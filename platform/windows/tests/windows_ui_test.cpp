@@ -28,8 +28,11 @@ TEST(WindowsUi, RavelinUiChoosesHeadlessOtherwiseTheWin32Dialogs) {
   struct Case {
     const wchar_t* value;
     const char* renderer;
-  } cases[] = {{L"headless", "headless"}, {nullptr, "win32"}, {L"", "win32"},
-               {L"win32", "win32"},       {L"qt", "win32"}};
+  } cases[] = {{L"headless", "headless"},
+               {nullptr, "win32"},
+               {L"", "win32"},
+               {L"win32", "win32"},
+               {L"qt", "win32"}};
   for (const Case& row : cases) {
     SCOPED_TRACE(row.renderer);
     UiVariable variable(row.value);

@@ -516,6 +516,39 @@ TEST(Win32InputBox, ReturnsTheTypedTextOrNothingWhenCancelled) {
   }
 }
 
+TEST(Win32InputBox, ALongPromptMakesTheBoxTallerAndStaysAboveTheTextBox) {
+  std::string prompt;
+  for (int i = 0; i < 12; ++i) prompt += "Eine lange Erklärung, die umbricht. ";
+  bool fits = false;
+  {
+    DialogDriver driver(L"Lang", [&](HWND box) {
+      HWND text = ::GetDlgItem(box, 100);
+      HWND edit = ::FindWindowExW(box, nullptr, L"Edit", nullptr);
+      RECT text_rect, edit_rect, client;
+      ::GetWindowRect(text, &text_rect);
+      ::GetWindowRect(edit, &edit_rect);
+      ::GetClientRect(box, &client);
+      ::MapWindowPoints(box, nullptr, reinterpret_cast<POINT*>(&client), 2);
+      // The whole prompt has room: its height broken at the box's width.
+      std::wstring shown = Text(text);
+      HDC dc = ::GetDC(text);
+      HGDIOBJ old =
+          ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(text, WM_GETFONT, 0, 0)));
+      RECT needed{0, 0, text_rect.right - text_rect.left, 0};
+      ::DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &needed,
+                  DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+      ::SelectObject(dc, old);
+      ::ReleaseDC(text, dc);
+      fits = needed.bottom <= text_rect.bottom - text_rect.top &&
+             text_rect.bottom <= edit_rect.top && edit_rect.bottom <= client.bottom;
+      ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    ShowInputBox(prompt, "Lang", "");
+    EXPECT_TRUE(driver.Found());
+  }
+  EXPECT_TRUE(fits);
+}
+
 TEST(Win32Progress, ShowsItsStepsAndReportsCancel) {
   std::unique_ptr<ProgressWindow> progress =
       OpenProgressWindow("Ravelin", "Importing document 1 of 60", "Abbrechen", 60);
