@@ -425,6 +425,32 @@ TEST(Win32Dialogs, AFormUnloadedByANestedDialogEndsBoth) {
   EXPECT_EQ(outer.ClosedBy().by, "cmdFail");
 }
 
+struct OwnDialog {
+  const wchar_t* title;
+  HWND window = nullptr;
+};
+
+BOOL CALLBACK FindOwnDialog(HWND window, LPARAM found) {
+  auto* wanted = reinterpret_cast<OwnDialog*>(found);
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(window, &process);
+  wchar_t name[32] = {};
+  ::GetClassNameW(window, name, 32);
+  if (process != ::GetCurrentProcessId() || std::wstring(name) != L"#32770" ||
+      Text(window) != wanted->title) {
+    return TRUE;
+  }
+  wanted->window = window;
+  return FALSE;
+}
+
+// A dialog of this process (tests in other processes show windows too).
+HWND FindDialog(const wchar_t* title) {
+  OwnDialog found{title};
+  ::EnumWindows(&FindOwnDialog, reinterpret_cast<LPARAM>(&found));
+  return found.window;
+}
+
 // Finds a top-level dialog of this process with the title, from another
 // thread, and acts on it there; gives up after ten seconds.
 class DialogDriver {
@@ -432,7 +458,7 @@ class DialogDriver {
   DialogDriver(std::wstring title, std::function<void(HWND)> act)
       : thread_([this, title, act] {
           for (int i = 0; i < 1000 && !found_; ++i) {
-            HWND dialog = ::FindWindowW(L"#32770", title.c_str());
+            HWND dialog = FindDialog(title.c_str());
             if (dialog != nullptr && ::IsWindowVisible(dialog)) {
               found_ = true;
               act(dialog);
@@ -552,7 +578,7 @@ TEST(Win32InputBox, ALongPromptMakesTheBoxTallerAndStaysAboveTheTextBox) {
 TEST(Win32Progress, ShowsItsStepsAndReportsCancel) {
   std::unique_ptr<ProgressWindow> progress =
       OpenProgressWindow("Ravelin", "Importing document 1 of 60", "Abbrechen", 60);
-  HWND window = ::FindWindowW(L"#32770", L"Ravelin");
+  HWND window = FindDialog(L"Ravelin");
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(::IsWindowVisible(window));
   EXPECT_EQ(StaticTexts(window), L"Importing document 1 of 60");
