@@ -53,9 +53,8 @@ std::string DpapiSecretStore::Protect(const std::string& secret) {
   DATA_BLOB out{};
   if (!::CryptProtectData(&in, kDescription, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
                           &out)) {
-    throw AutomationError(error_number::kAutomation,
-                          "The secret cannot be saved: DPAPI error " +
-                              std::to_string(::GetLastError()));
+    throw AutomationError(error_number::kAutomation, "The secret cannot be saved: DPAPI error " +
+                                                         std::to_string(::GetLastError()));
   }
   std::string text = Hex(out.pbData, out.cbData);
   ::SecureZeroMemory(plain.data(), plain.size());

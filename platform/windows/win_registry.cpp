@@ -17,7 +17,9 @@ constexpr REGSAM kView = KEY_WOW64_32KEY;
 constexpr REGSAM kKeyRights = KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_CREATE_SUB_KEY |
                               KEY_ENUMERATE_SUB_KEYS | KEY_NOTIFY | KEY_CREATE_LINK;
 
-HKEY Root(Hive hive) { return hive == Hive::kLocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
+HKEY Root(Hive hive) {
+  return hive == Hive::kLocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+}
 
 // An open key, closed when it goes.
 class Key {
@@ -50,9 +52,9 @@ bool WinRegistry::KeyExists(Hive hive, const std::string& key) {
 long WinRegistry::CreateKey(Hive hive, const std::string& key, bool* created) {
   Key made;
   DWORD disposition = 0;
-  LONG result = ::RegCreateKeyExW(Root(hive), Wide(key).c_str(), 0, nullptr,
-                                  REG_OPTION_NON_VOLATILE, kKeyRights | kView, nullptr, made.out(),
-                                  &disposition);
+  LONG result =
+      ::RegCreateKeyExW(Root(hive), Wide(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        kKeyRights | kView, nullptr, made.out(), &disposition);
   if (result != ERROR_SUCCESS) return result;
   if (created != nullptr) *created = disposition == REG_CREATED_NEW_KEY;
   return ::RegFlushKey(made.get());
@@ -141,8 +143,8 @@ long WinRegistry::QueryValue(Hive hive, const std::string& key, const std::strin
 long WinRegistry::DeleteKey(Hive hive, const std::string& key) {
   {
     Key opened;
-    LONG result = opened.Open(hive, key, DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE |
-                                             KEY_SET_VALUE);
+    LONG result =
+        opened.Open(hive, key, DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | KEY_SET_VALUE);
     if (result != ERROR_SUCCESS) return result;
     // Everything below the key first: RegDeleteKeyExW removes only a key
     // without subkeys.

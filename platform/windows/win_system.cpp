@@ -36,8 +36,8 @@ DateTime WinClock::Now() {
       !::SystemTimeToTzSpecificLocalTime(&zone, &utc, &local)) {
     ::GetLocalTime(&local);
   }
-  return MakeDateTime({local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute,
-                       local.wSecond});
+  return MakeDateTime(
+      {local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond});
 }
 
 ShortDatePattern ParseShortDatePattern(std::string_view pattern) {

@@ -17,10 +17,9 @@ namespace fs = std::filesystem;
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = Utf8FromPath(fs::path(::testing::TempDir()) /
-                        ("files_" + std::string(::testing::UnitTest::GetInstance()
-                                                    ->current_test_info()
-                                                    ->name())));
+    dir_ = Utf8FromPath(
+        fs::path(::testing::TempDir()) /
+        ("files_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())));
     fs::remove_all(PathFromUtf8(dir_));
     fs::create_directories(PathFromUtf8(dir_));
   }
