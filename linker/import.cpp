@@ -1,5 +1,6 @@
 #include "linker/import.h"
 
+#include <iostream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,6 +24,36 @@ namespace rv {
 namespace {
 
 constexpr const char* kCrLf = "\r\n";
+
+// With RAVELIN_DEBUG set, the automation calls each imported document took
+// go to stderr (a backend that counts them: the COM bindings).
+class CallsPerDocument {
+ public:
+  explicit CallsPerDocument(const Platform& platform)
+      : count_(platform.environment != nullptr &&
+                       !platform.environment->Variable("RAVELIN_DEBUG").empty()
+                   ? platform.call_count
+                   : nullptr) {
+    Restart();
+  }
+  void Report(int index) {
+    if (count_ == nullptr) return;
+    std::cerr << "import: document " << index << ": " << count_->NotesCalls() - notes_
+              << " Notes calls, " << count_->MindManagerCalls() - mindmanager_
+              << " MindManager calls\n";
+    Restart();
+  }
+
+ private:
+  void Restart() {
+    if (count_ == nullptr) return;
+    notes_ = count_->NotesCalls();
+    mindmanager_ = count_->MindManagerCalls();
+  }
+  const AutomationCallCount* count_;
+  long notes_ = 0;
+  long mindmanager_ = 0;
+};
 
 Value FirstValue(const ValueList& values) { return values.empty() ? Value("") : values.front(); }
 
@@ -327,6 +358,7 @@ bool ImportNotesDocuments(LinkerContext& context) {
   if (view_mode) window.Run([&] { document = selected->GetNthDocument(1); });
 
   std::optional<BindingDatabase> binding;
+  CallsPerDocument calls(context.platform);
   for (int i = 1; document; ++i) {
     std::string title;
     std::shared_ptr<MindManagerTopic> topic;
@@ -363,6 +395,7 @@ bool ImportNotesDocuments(LinkerContext& context) {
     WriteBindingAttributes(context, *new_topic, *binding, view_name, *document);
     BuildDocumentTopic(context, topic, document);
     ApplyTaskDocument(context, *new_topic, document);
+    calls.Report(i);
 
     if (!view_mode || i + 1 > count) break;
     document = selected->GetNthDocument(i + 1);

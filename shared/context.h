@@ -32,6 +32,8 @@ struct Platform {
   const Environment* environment = nullptr;
   NotesFactory* notes = nullptr;
   MindManagerFactory* mindmanager = nullptr;
+  // Optional: counts of the automation calls (printed with RAVELIN_DEBUG).
+  const AutomationCallCount* call_count = nullptr;
 };
 
 inline constexpr std::size_t kCommandCaptionCount = 22;

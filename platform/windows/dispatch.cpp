@@ -27,19 +27,32 @@ constexpr long kServerUnavailable = 462;
 // Basic's texts for its own numbers; other numbers get the generic text.
 std::string StandardText(long number) {
   switch (number) {
-    case 5: return "Invalid procedure call or argument";
-    case kOverflow: return "Overflow";
-    case kOutOfMemory: return "Out of memory";
-    case 9: return "Subscript out of range";
-    case error_number::kTypeMismatch: return "Type mismatch";
-    case kObjectNotSet: return "Object variable or With block variable not set";
-    case error_number::kObjectRequired: return "Object required";
-    case error_number::kCannotCreateObject: return "ActiveX component can't create object";
-    case kNoSuchMember: return "Object doesn't support this property or method";
-    case kNotOptional: return "Argument not optional";
-    case kWrongArguments: return "Wrong number of arguments or invalid property assignment";
-    case kServerUnavailable: return "The remote server machine does not exist or is unavailable";
-    default: return "Application-defined or object-defined error";
+    case 5:
+      return "Invalid procedure call or argument";
+    case kOverflow:
+      return "Overflow";
+    case kOutOfMemory:
+      return "Out of memory";
+    case 9:
+      return "Subscript out of range";
+    case error_number::kTypeMismatch:
+      return "Type mismatch";
+    case kObjectNotSet:
+      return "Object variable or With block variable not set";
+    case error_number::kObjectRequired:
+      return "Object required";
+    case error_number::kCannotCreateObject:
+      return "ActiveX component can't create object";
+    case kNoSuchMember:
+      return "Object doesn't support this property or method";
+    case kNotOptional:
+      return "Argument not optional";
+    case kWrongArguments:
+      return "Wrong number of arguments or invalid property assignment";
+    case kServerUnavailable:
+      return "The remote server machine does not exist or is unavailable";
+    default:
+      return "Application-defined or object-defined error";
   }
 }
 
@@ -223,26 +236,39 @@ Value ComValue::ToValue() const {
   switch (Kind()) {
     case ComKind::kEmpty:
     case ComKind::kNull:
-    case ComKind::kMissing: return Value();
-    case ComKind::kBool: return Value(std::get<bool>(data_) ? -1.0 : 0.0);
-    case ComKind::kInteger: return Value(static_cast<double>(std::get<std::int32_t>(data_)));
-    case ComKind::kNumber: return Value(std::get<double>(data_));
-    case ComKind::kDate: return Value(std::get<DateTime>(data_));
-    case ComKind::kText: return Value(std::get<std::string>(data_));
+    case ComKind::kMissing:
+      return Value();
+    case ComKind::kBool:
+      return Value(std::get<bool>(data_) ? -1.0 : 0.0);
+    case ComKind::kInteger:
+      return Value(static_cast<double>(std::get<std::int32_t>(data_)));
+    case ComKind::kNumber:
+      return Value(std::get<double>(data_));
+    case ComKind::kDate:
+      return Value(std::get<DateTime>(data_));
+    case ComKind::kText:
+      return Value(std::get<std::string>(data_));
     case ComKind::kList:
-    case ComKind::kObject: break;
+    case ComKind::kObject:
+      break;
   }
   TypeMismatch();
 }
 
 ComValue ComValue::FromValue(const Value& value) {
   switch (value.Kind()) {
-    case ValueKind::kEmpty: return ComValue();
-    case ValueKind::kBool: return ComValue(value.AsBool());
-    case ValueKind::kInteger: return ComValue(static_cast<int>(value.AsInteger()));
-    case ValueKind::kNumber: return ComValue(value.AsNumber());
-    case ValueKind::kDate: return ComValue(value.AsDate());
-    case ValueKind::kText: return ComValue(value.AsText());
+    case ValueKind::kEmpty:
+      return ComValue();
+    case ValueKind::kBool:
+      return ComValue(value.AsBool());
+    case ValueKind::kInteger:
+      return ComValue(static_cast<int>(value.AsInteger()));
+    case ValueKind::kNumber:
+      return ComValue(value.AsNumber());
+    case ValueKind::kDate:
+      return ComValue(value.AsDate());
+    case ValueKind::kText:
+      return ComValue(value.AsText());
   }
   return ComValue();
 }
@@ -250,8 +276,11 @@ ComValue ComValue::FromValue(const Value& value) {
 void ToVariant(const ComValue& value, VARIANT* out) {
   ::VariantInit(out);
   switch (value.Kind()) {
-    case ComKind::kEmpty: return;
-    case ComKind::kNull: V_VT(out) = VT_NULL; return;
+    case ComKind::kEmpty:
+      return;
+    case ComKind::kNull:
+      V_VT(out) = VT_NULL;
+      return;
     case ComKind::kMissing:
       V_VT(out) = VT_ERROR;
       V_ERROR(out) = DISP_E_PARAMNOTFOUND;
@@ -320,15 +349,24 @@ ComValue FromVariant(const VARIANT& variant, DispatchChannel* channel, const std
                          channel, type);
   }
   switch (V_VT(&variant)) {
-    case VT_EMPTY: return ComValue();
-    case VT_NULL: return ComValue(ComNull{});
-    case VT_BOOL: return ComValue(V_BOOL(&variant) != VARIANT_FALSE);
-    case VT_I1: return ComValue(static_cast<int>(V_I1(&variant)));
-    case VT_UI1: return ComValue(static_cast<int>(V_UI1(&variant)));
-    case VT_I2: return ComValue(static_cast<int>(V_I2(&variant)));
-    case VT_UI2: return ComValue(static_cast<int>(V_UI2(&variant)));
-    case VT_I4: return ComValue(static_cast<int>(V_I4(&variant)));
-    case VT_INT: return ComValue(static_cast<int>(V_INT(&variant)));
+    case VT_EMPTY:
+      return ComValue();
+    case VT_NULL:
+      return ComValue(ComNull{});
+    case VT_BOOL:
+      return ComValue(V_BOOL(&variant) != VARIANT_FALSE);
+    case VT_I1:
+      return ComValue(static_cast<int>(V_I1(&variant)));
+    case VT_UI1:
+      return ComValue(static_cast<int>(V_UI1(&variant)));
+    case VT_I2:
+      return ComValue(static_cast<int>(V_I2(&variant)));
+    case VT_UI2:
+      return ComValue(static_cast<int>(V_UI2(&variant)));
+    case VT_I4:
+      return ComValue(static_cast<int>(V_I4(&variant)));
+    case VT_INT:
+      return ComValue(static_cast<int>(V_INT(&variant)));
     case VT_UI4:
     case VT_UINT:
     case VT_I8:
@@ -349,8 +387,10 @@ ComValue FromVariant(const VARIANT& variant, DispatchChannel* channel, const std
       }
       return ComValue(d);
     }
-    case VT_DATE: return ComValue(DateTime{V_DATE(&variant)});
-    case VT_BSTR: return ComValue(FromBstr(V_BSTR(&variant)));
+    case VT_DATE:
+      return ComValue(DateTime{V_DATE(&variant)});
+    case VT_BSTR:
+      return ComValue(FromBstr(V_BSTR(&variant)));
     case VT_DISPATCH: {
       IDispatch* object = V_DISPATCH(&variant);
       if (object != nullptr) object->AddRef();
@@ -359,7 +399,8 @@ ComValue FromVariant(const VARIANT& variant, DispatchChannel* channel, const std
     case VT_UNKNOWN: {
       IUnknown* unknown = V_UNKNOWN(&variant);
       IDispatch* object = nullptr;
-      if (unknown != nullptr && FAILED(unknown->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&object)))) {
+      if (unknown != nullptr &&
+          FAILED(unknown->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&object)))) {
         TypeMismatch();
       }
       return ComValue(ComObject(object, channel, type));
@@ -367,7 +408,8 @@ ComValue FromVariant(const VARIANT& variant, DispatchChannel* channel, const std
     case VT_ERROR:
       if (V_ERROR(&variant) == DISP_E_PARAMNOTFOUND) return ComValue(ComMissing{});
       throw ErrorFromHresult(V_ERROR(&variant), nullptr);
-    default: TypeMismatch();
+    default:
+      TypeMismatch();
   }
 }
 
@@ -399,15 +441,20 @@ AutomationError ErrorFromHresult(HRESULT hr, EXCEPINFO* info) {
   }
   switch (hr) {
     case DISP_E_UNKNOWNNAME:
-    case DISP_E_MEMBERNOTFOUND: return AutomationError(kNoSuchMember, StandardText(kNoSuchMember));
+    case DISP_E_MEMBERNOTFOUND:
+      return AutomationError(kNoSuchMember, StandardText(kNoSuchMember));
     case DISP_E_TYPEMISMATCH:
     case DISP_E_BADVARTYPE:
-      return AutomationError(error_number::kTypeMismatch, StandardText(error_number::kTypeMismatch));
+      return AutomationError(error_number::kTypeMismatch,
+                             StandardText(error_number::kTypeMismatch));
     case DISP_E_BADPARAMCOUNT:
       return AutomationError(kWrongArguments, StandardText(kWrongArguments));
-    case DISP_E_PARAMNOTOPTIONAL: return AutomationError(kNotOptional, StandardText(kNotOptional));
-    case DISP_E_OVERFLOW: return AutomationError(kOverflow, StandardText(kOverflow));
-    case E_OUTOFMEMORY: return AutomationError(kOutOfMemory, StandardText(kOutOfMemory));
+    case DISP_E_PARAMNOTOPTIONAL:
+      return AutomationError(kNotOptional, StandardText(kNotOptional));
+    case DISP_E_OVERFLOW:
+      return AutomationError(kOverflow, StandardText(kOverflow));
+    case E_OUTOFMEMORY:
+      return AutomationError(kOutOfMemory, StandardText(kOutOfMemory));
     case REGDB_E_CLASSNOTREG:
     case CO_E_CLASSSTRING:
     case CO_E_SERVER_EXEC_FAILURE:
@@ -419,7 +466,8 @@ AutomationError ErrorFromHresult(HRESULT hr, EXCEPINFO* info) {
     case HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE):
     case HRESULT_FROM_WIN32(RPC_S_CALL_FAILED):
       return AutomationError(kServerUnavailable, StandardText(kServerUnavailable));
-    default: break;
+    default:
+      break;
   }
   if (HRESULT_FACILITY(hr) == FACILITY_CONTROL) {
     long number = HRESULT_CODE(hr);
@@ -458,7 +506,8 @@ ComValue InvokeMember(const ComObject& object, const std::string& member, const 
   params.rgvarg = reversed.empty() ? nullptr : reversed.data();
   params.cArgs = static_cast<UINT>(count);
   DISPID named_put = DISPID_PROPERTYPUT;
-  if ((flags & DISPATCH_PROPERTYPUT) != 0) {
+  const bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
+  if (put) {
     params.rgdispidNamedArgs = &named_put;
     params.cNamedArgs = 1;
   }
@@ -467,8 +516,7 @@ ComValue InvokeMember(const ComObject& object, const std::string& member, const 
   UINT bad_argument = 0;
   channel->CountInvoke();
   HRESULT hr = object.Get()->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params,
-                                    (flags & DISPATCH_PROPERTYPUT) != 0 ? nullptr : &result.value,
-                                    &info, &bad_argument);
+                                    put ? nullptr : &result.value, &info, &bad_argument);
   if (FAILED(hr)) throw ErrorFromHresult(hr, &info);
   return FromVariant(result.value, channel, result_type);
 }
@@ -482,6 +530,10 @@ ComValue Call(const ComObject& object, const std::string& member, const ComList&
 
 void Put(const ComObject& object, const std::string& member, const ComValue& value) {
   InvokeMember(object, member, {value}, DISPATCH_PROPERTYPUT, "");
+}
+
+void PutRef(const ComObject& object, const std::string& member, const ComObject& value) {
+  InvokeMember(object, member, {ComValue(value)}, DISPATCH_PROPERTYPUTREF, "");
 }
 
 ComObject CallObject(const ComObject& object, const std::string& member,
@@ -513,12 +565,23 @@ bool ClassOf(const std::string& prog_id, CLSID* clsid) {
 }  // namespace
 
 ComObject CreateByProgId(const std::string& prog_id, DispatchChannel* channel,
-                         const std::string& type) {
+                         const std::string& type, const IID* interface_id) {
   CLSID clsid;
   if (!ClassOf(prog_id, &clsid)) CannotCreate();
+  const DWORD context = CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER;
   IDispatch* object = nullptr;
-  HRESULT hr = ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                                  IID_IDispatch, reinterpret_cast<void**>(&object));
+  if (interface_id == nullptr) {
+    HRESULT hr = ::CoCreateInstance(clsid, nullptr, context, IID_IDispatch,
+                                    reinterpret_cast<void**>(&object));
+    if (FAILED(hr) || object == nullptr) CannotCreate();
+    return ComObject(object, channel, type);
+  }
+  IUnknown* bound = nullptr;
+  HRESULT hr =
+      ::CoCreateInstance(clsid, nullptr, context, *interface_id, reinterpret_cast<void**>(&bound));
+  if (FAILED(hr) || bound == nullptr) CannotCreate();
+  hr = bound->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&object));
+  bound->Release();
   if (FAILED(hr) || object == nullptr) CannotCreate();
   return ComObject(object, channel, type);
 }

@@ -86,7 +86,18 @@ struct ComNull {
   friend bool operator==(const ComNull&, const ComNull&) = default;
 };
 
-enum class ComKind { kEmpty, kNull, kBool, kInteger, kNumber, kDate, kText, kList, kObject, kMissing };
+enum class ComKind {
+  kEmpty,
+  kNull,
+  kBool,
+  kInteger,
+  kNumber,
+  kDate,
+  kText,
+  kList,
+  kObject,
+  kMissing
+};
 
 // A value crossing IDispatch: Empty, Null, Boolean, 32-bit integer, double,
 // date (serial days, as VT_DATE is), UTF-8 text (BSTR), a list (SAFEARRAY of
@@ -94,17 +105,17 @@ enum class ComKind { kEmpty, kNull, kBool, kInteger, kNumber, kDate, kText, kLis
 class ComValue {
  public:
   ComValue() = default;
-  ComValue(ComNull) : data_(ComNull{}) {}                 // NOLINT
-  ComValue(ComMissing) : data_(ComMissing{}) {}           // NOLINT
-  ComValue(bool b) : data_(b) {}                          // NOLINT
-  ComValue(int i) : data_(static_cast<std::int32_t>(i)) {}  // NOLINT
+  ComValue(ComNull) : data_(ComNull{}) {}                    // NOLINT
+  ComValue(ComMissing) : data_(ComMissing{}) {}              // NOLINT
+  ComValue(bool b) : data_(b) {}                             // NOLINT
+  ComValue(int i) : data_(static_cast<std::int32_t>(i)) {}   // NOLINT
   ComValue(long i) : data_(static_cast<std::int32_t>(i)) {}  // NOLINT
-  ComValue(double d) : data_(d) {}                        // NOLINT
-  ComValue(DateTime d) : data_(d) {}                      // NOLINT
-  ComValue(std::string s) : data_(std::move(s)) {}        // NOLINT
-  ComValue(const char* s) : data_(std::string(s)) {}      // NOLINT
-  ComValue(ComList l) : data_(std::move(l)) {}            // NOLINT
-  ComValue(ComObject o) : data_(std::move(o)) {}          // NOLINT
+  ComValue(double d) : data_(d) {}                           // NOLINT
+  ComValue(DateTime d) : data_(d) {}                         // NOLINT
+  ComValue(std::string s) : data_(std::move(s)) {}           // NOLINT
+  ComValue(const char* s) : data_(std::string(s)) {}         // NOLINT
+  ComValue(ComList l) : data_(std::move(l)) {}               // NOLINT
+  ComValue(ComObject o) : data_(std::move(o)) {}             // NOLINT
 
   ComKind Kind() const { return static_cast<ComKind>(data_.index()); }
   bool IsEmpty() const { return Kind() == ComKind::kEmpty; }
@@ -148,6 +159,8 @@ AutomationError ErrorFromHresult(HRESULT hr, EXCEPINFO* info);
 ComValue Call(const ComObject& object, const std::string& member, const ComList& args = {},
               const std::string& result_type = "");
 void Put(const ComObject& object, const std::string& member, const ComValue& value);
+// A property that takes an object reference (Basic's Set x.Member = object).
+void PutRef(const ComObject& object, const std::string& member, const ComObject& value);
 
 // The object a call returns: Nothing gives Nothing, a non-object throws 13.
 ComObject CallObject(const ComObject& object, const std::string& member,
@@ -157,9 +170,11 @@ ComObject RequireObject(const ComObject& object, const std::string& member,
                         const std::string& result_type, const ComList& args = {});
 
 // Creates an object by ProgID (in-process or local server); throws 429 when
-// it is not registered or cannot be started.
+// it is not registered or cannot be started. With `interface_id` the object
+// is created for that interface (as a caller bound to it does) and then
+// called through its IDispatch side; 429 as well when it lacks either.
 ComObject CreateByProgId(const std::string& prog_id, DispatchChannel* channel,
-                         const std::string& type);
+                         const std::string& type, const IID* interface_id = nullptr);
 // The running instance registered for a ProgID; Nothing when none runs.
 ComObject ActiveByProgId(const std::string& prog_id, DispatchChannel* channel,
                          const std::string& type);

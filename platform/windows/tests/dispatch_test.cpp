@@ -110,7 +110,8 @@ class TestServer final : public IDispatch {
         return ::VariantCopy(result, &value_);
       case 6:  // Raise(kind)
         return Raise(V_I4(&params->rgvarg[0]), info);
-      default: return DISP_E_MEMBERNOTFOUND;
+      default:
+        return DISP_E_MEMBERNOTFOUND;
     }
   }
 
@@ -140,11 +141,16 @@ class TestServer final : public IDispatch {
       case 3:  // an exception without a text
         info->scode = MAKE_HRESULT(SEVERITY_ERROR, FACILITY_CONTROL, 91);
         return DISP_E_EXCEPTION;
-      case 4: return DISP_E_TYPEMISMATCH;
-      case 5: return RPC_E_DISCONNECTED;
-      case 6: return E_FAIL;
-      case 7: return DISP_E_PARAMNOTOPTIONAL;
-      default: return E_INVALIDARG;
+      case 4:
+        return DISP_E_TYPEMISMATCH;
+      case 5:
+        return RPC_E_DISCONNECTED;
+      case 6:
+        return E_FAIL;
+      case 7:
+        return DISP_E_PARAMNOTOPTIONAL;
+      default:
+        return E_INVALIDARG;
     }
   }
 
@@ -198,11 +204,21 @@ TEST_F(DispatchTest, EveryKindCrossesInvokeAndComesBackTheSame) {
     ComValue back = Call(object_, "Echo", {row.value});
     ASSERT_EQ(back.Kind(), row.value.Kind());
     switch (row.value.Kind()) {
-      case ComKind::kBool: EXPECT_EQ(back.AsBool(), row.value.AsBool()); break;
-      case ComKind::kInteger: EXPECT_EQ(back.AsInteger(), row.value.AsInteger()); break;
-      case ComKind::kNumber: EXPECT_EQ(back.AsNumber(), row.value.AsNumber()); break;
-      case ComKind::kDate: EXPECT_EQ(back.AsDate(), row.value.AsDate()); break;
-      case ComKind::kText: EXPECT_EQ(back.AsText(), row.value.AsText()); break;
+      case ComKind::kBool:
+        EXPECT_EQ(back.AsBool(), row.value.AsBool());
+        break;
+      case ComKind::kInteger:
+        EXPECT_EQ(back.AsInteger(), row.value.AsInteger());
+        break;
+      case ComKind::kNumber:
+        EXPECT_EQ(back.AsNumber(), row.value.AsNumber());
+        break;
+      case ComKind::kDate:
+        EXPECT_EQ(back.AsDate(), row.value.AsDate());
+        break;
+      case ComKind::kText:
+        EXPECT_EQ(back.AsText(), row.value.AsText());
+        break;
       case ComKind::kList: {
         ASSERT_EQ(back.AsList().size(), row.value.AsList().size());
         for (std::size_t i = 0; i < back.AsList().size(); ++i) {
@@ -210,7 +226,8 @@ TEST_F(DispatchTest, EveryKindCrossesInvokeAndComesBackTheSame) {
         }
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
 }
@@ -233,20 +250,78 @@ TEST(VariantKinds, ServerKindsBecomeOurValues) {
     double number;  // for numbers and integers
   };
   const Row rows[] = {
-      {"VT_I1", [](VARIANT* v) { V_VT(v) = VT_I1; V_I1(v) = -5; }, ComKind::kInteger, -5},
-      {"VT_UI1", [](VARIANT* v) { V_VT(v) = VT_UI1; V_UI1(v) = 200; }, ComKind::kInteger, 200},
-      {"VT_I2", [](VARIANT* v) { V_VT(v) = VT_I2; V_I2(v) = -300; }, ComKind::kInteger, -300},
-      {"VT_UI2", [](VARIANT* v) { V_VT(v) = VT_UI2; V_UI2(v) = 60000; }, ComKind::kInteger, 60000},
-      {"VT_I4", [](VARIANT* v) { V_VT(v) = VT_I4; V_I4(v) = 70000; }, ComKind::kInteger, 70000},
-      {"VT_INT", [](VARIANT* v) { V_VT(v) = VT_INT; V_INT(v) = 7; }, ComKind::kInteger, 7},
-      {"VT_UI4 small", [](VARIANT* v) { V_VT(v) = VT_UI4; V_UI4(v) = 9; }, ComKind::kInteger, 9},
-      {"VT_UI4 large", [](VARIANT* v) { V_VT(v) = VT_UI4; V_UI4(v) = 4000000000u; },
+      {"VT_I1",
+       [](VARIANT* v) {
+         V_VT(v) = VT_I1;
+         V_I1(v) = -5;
+       },
+       ComKind::kInteger, -5},
+      {"VT_UI1",
+       [](VARIANT* v) {
+         V_VT(v) = VT_UI1;
+         V_UI1(v) = 200;
+       },
+       ComKind::kInteger, 200},
+      {"VT_I2",
+       [](VARIANT* v) {
+         V_VT(v) = VT_I2;
+         V_I2(v) = -300;
+       },
+       ComKind::kInteger, -300},
+      {"VT_UI2",
+       [](VARIANT* v) {
+         V_VT(v) = VT_UI2;
+         V_UI2(v) = 60000;
+       },
+       ComKind::kInteger, 60000},
+      {"VT_I4",
+       [](VARIANT* v) {
+         V_VT(v) = VT_I4;
+         V_I4(v) = 70000;
+       },
+       ComKind::kInteger, 70000},
+      {"VT_INT",
+       [](VARIANT* v) {
+         V_VT(v) = VT_INT;
+         V_INT(v) = 7;
+       },
+       ComKind::kInteger, 7},
+      {"VT_UI4 small",
+       [](VARIANT* v) {
+         V_VT(v) = VT_UI4;
+         V_UI4(v) = 9;
+       },
+       ComKind::kInteger, 9},
+      {"VT_UI4 large",
+       [](VARIANT* v) {
+         V_VT(v) = VT_UI4;
+         V_UI4(v) = 4000000000u;
+       },
        ComKind::kNumber, 4000000000.0},
-      {"VT_I8", [](VARIANT* v) { V_VT(v) = VT_I8; V_I8(v) = 193; }, ComKind::kInteger, 193},
-      {"VT_R4", [](VARIANT* v) { V_VT(v) = VT_R4; V_R4(v) = 0.5f; }, ComKind::kNumber, 0.5},
-      {"VT_R8", [](VARIANT* v) { V_VT(v) = VT_R8; V_R8(v) = -1e300; }, ComKind::kNumber, -1e300},
-      {"VT_CY", [](VARIANT* v) { V_VT(v) = VT_CY; V_CY(v).int64 = 12345; }, ComKind::kNumber,
-       1.2345},
+      {"VT_I8",
+       [](VARIANT* v) {
+         V_VT(v) = VT_I8;
+         V_I8(v) = 193;
+       },
+       ComKind::kInteger, 193},
+      {"VT_R4",
+       [](VARIANT* v) {
+         V_VT(v) = VT_R4;
+         V_R4(v) = 0.5f;
+       },
+       ComKind::kNumber, 0.5},
+      {"VT_R8",
+       [](VARIANT* v) {
+         V_VT(v) = VT_R8;
+         V_R8(v) = -1e300;
+       },
+       ComKind::kNumber, -1e300},
+      {"VT_CY",
+       [](VARIANT* v) {
+         V_VT(v) = VT_CY;
+         V_CY(v).int64 = 12345;
+       },
+       ComKind::kNumber, 1.2345},
       {"VT_DECIMAL",
        [](VARIANT* v) {
          VARIANT r8;
@@ -256,17 +331,41 @@ TEST(VariantKinds, ServerKindsBecomeOurValues) {
          ::VariantChangeType(v, &r8, 0, VT_DECIMAL);
        },
        ComKind::kNumber, 2.5},
-      {"VT_BOOL", [](VARIANT* v) { V_VT(v) = VT_BOOL; V_BOOL(v) = VARIANT_TRUE; }, ComKind::kBool,
-       0},
-      {"VT_DATE", [](VARIANT* v) { V_VT(v) = VT_DATE; V_DATE(v) = 2.25; }, ComKind::kDate, 0},
-      {"VT_BSTR null", [](VARIANT* v) { V_VT(v) = VT_BSTR; V_BSTR(v) = nullptr; }, ComKind::kText,
-       0},
-      {"VT_DISPATCH null", [](VARIANT* v) { V_VT(v) = VT_DISPATCH; V_DISPATCH(v) = nullptr; },
+      {"VT_BOOL",
+       [](VARIANT* v) {
+         V_VT(v) = VT_BOOL;
+         V_BOOL(v) = VARIANT_TRUE;
+       },
+       ComKind::kBool, 0},
+      {"VT_DATE",
+       [](VARIANT* v) {
+         V_VT(v) = VT_DATE;
+         V_DATE(v) = 2.25;
+       },
+       ComKind::kDate, 0},
+      {"VT_BSTR null",
+       [](VARIANT* v) {
+         V_VT(v) = VT_BSTR;
+         V_BSTR(v) = nullptr;
+       },
+       ComKind::kText, 0},
+      {"VT_DISPATCH null",
+       [](VARIANT* v) {
+         V_VT(v) = VT_DISPATCH;
+         V_DISPATCH(v) = nullptr;
+       },
        ComKind::kObject, 0},
-      {"VT_UNKNOWN null", [](VARIANT* v) { V_VT(v) = VT_UNKNOWN; V_UNKNOWN(v) = nullptr; },
+      {"VT_UNKNOWN null",
+       [](VARIANT* v) {
+         V_VT(v) = VT_UNKNOWN;
+         V_UNKNOWN(v) = nullptr;
+       },
        ComKind::kObject, 0},
       {"VT_ERROR missing",
-       [](VARIANT* v) { V_VT(v) = VT_ERROR; V_ERROR(v) = DISP_E_PARAMNOTFOUND; },
+       [](VARIANT* v) {
+         V_VT(v) = VT_ERROR;
+         V_ERROR(v) = DISP_E_PARAMNOTFOUND;
+       },
        ComKind::kMissing, 0},
       {"SAFEARRAY of BSTR",
        [](VARIANT* v) {
@@ -376,9 +475,10 @@ TEST_F(DispatchTest, TrailingOmittedArgumentsAreNotPassedAndInnerOnesAreMarkedMi
   EXPECT_EQ(Call(object_, "ArgCount").AsInteger(), 0);
   EXPECT_EQ(Call(object_, "ArgCount", {ComValue("a"), ComValue("b")}).AsInteger(), 2);
   EXPECT_EQ(Call(object_, "ArgCount", {ComValue("a"), ComValue(ComMissing{})}).AsInteger(), 1);
-  EXPECT_EQ(Call(object_, "ArgCount", {ComValue(ComMissing{}), ComValue("b"), ComValue(ComMissing{})})
-                .AsInteger(),
-            2);
+  EXPECT_EQ(
+      Call(object_, "ArgCount", {ComValue(ComMissing{}), ComValue("b"), ComValue(ComMissing{})})
+          .AsInteger(),
+      2);
   EXPECT_EQ(server_->missing_positions, std::vector<int>{0});
 }
 
