@@ -8,50 +8,92 @@ namespace {
 
 // The members every class below calls, by type: the probe resolves them all.
 const std::vector<MemberName> kMembers = {
-    {"NotesSession", "CurrentDatabase"},       {"NotesSession", "GetDatabase"},
-    {"NotesSession", "GetEnvironmentString"},  {"NotesSession", "SetEnvironmentVar"},
-    {"NotesSession", "CreateName"},            {"NotesSession", "CreateDateTime"},
-    {"NotesSession", "UserName"},              {"NotesSession", "Initialize"},
-    {"NotesSession", "NotesBuildVersion"},     {"NotesSession", "GetDbDirectory"},
-    {"NotesSession", "Evaluate"},              {"NotesUIWorkspace", "CURRENTDOCUMENT"},
-    {"NotesUIWorkspace", "CURRENTVIEW"},       {"NotesUIWorkspace", "COMPOSEDOCUMENT"},
-    {"NotesUIDocument", "Document"},           {"NotesUIDocument", "GetObject"},
-    {"NotesEmbeddedBrowser", "Document"},      {"NotesEmbeddedBrowser", "LOCATIONURL"},
-    {"NotesEmbeddedBrowser", "LOCATIONNAME"},  {"NotesBrowserPage", "Title"},
-    {"NotesUIView", "View"},                   {"NotesUIView", "VIEWNAME"},
-    {"NotesUIView", "Documents"},              {"NotesDatabase", "Server"},
-    {"NotesDatabase", "FilePath"},             {"NotesDatabase", "ReplicaID"},
-    {"NotesDatabase", "Title"},                {"NotesDatabase", "IsOpen"},
-    {"NotesDatabase", "Open"},                 {"NotesDatabase", "GetView"},
-    {"NotesDatabase", "GetProfileDocument"},   {"NotesDatabase", "CreateDocument"},
-    {"NotesDatabase", "GetDocumentByUNID"},    {"NotesDatabase", "GetDocumentByID"},
-    {"NotesDatabase", "GetOutline"},           {"NotesView", "Name"},
-    {"NotesView", "Parent"},                   {"NotesView", "UniversalID"},
-    {"NotesView", "SelectionFormula"},         {"NotesView", "GetAllDocumentsByKey"},
-    {"NotesView", "GetFirstDocument"},         {"NotesView", "GetNextDocument"},
-    {"NotesDocumentCollection", "Count"},      {"NotesDocumentCollection", "GetNthDocument"},
+    {"NotesSession", "CurrentDatabase"},
+    {"NotesSession", "GetDatabase"},
+    {"NotesSession", "GetEnvironmentString"},
+    {"NotesSession", "SetEnvironmentVar"},
+    {"NotesSession", "CreateName"},
+    {"NotesSession", "CreateDateTime"},
+    {"NotesSession", "UserName"},
+    {"NotesSession", "Initialize"},
+    {"NotesSession", "NotesBuildVersion"},
+    {"NotesSession", "GetDbDirectory"},
+    {"NotesSession", "Evaluate"},
+    {"NotesUIWorkspace", "CURRENTDOCUMENT"},
+    {"NotesUIWorkspace", "CURRENTVIEW"},
+    {"NotesUIWorkspace", "COMPOSEDOCUMENT"},
+    {"NotesUIDocument", "Document"},
+    {"NotesUIDocument", "GetObject"},
+    {"NotesEmbeddedBrowser", "Document"},
+    {"NotesEmbeddedBrowser", "LOCATIONURL"},
+    {"NotesEmbeddedBrowser", "LOCATIONNAME"},
+    {"NotesBrowserPage", "Title"},
+    {"NotesUIView", "View"},
+    {"NotesUIView", "VIEWNAME"},
+    {"NotesUIView", "Documents"},
+    {"NotesDatabase", "Server"},
+    {"NotesDatabase", "FilePath"},
+    {"NotesDatabase", "ReplicaID"},
+    {"NotesDatabase", "Title"},
+    {"NotesDatabase", "IsOpen"},
+    {"NotesDatabase", "Open"},
+    {"NotesDatabase", "GetView"},
+    {"NotesDatabase", "GetProfileDocument"},
+    {"NotesDatabase", "CreateDocument"},
+    {"NotesDatabase", "GetDocumentByUNID"},
+    {"NotesDatabase", "GetDocumentByID"},
+    {"NotesDatabase", "GetOutline"},
+    {"NotesView", "Name"},
+    {"NotesView", "Parent"},
+    {"NotesView", "UniversalID"},
+    {"NotesView", "SelectionFormula"},
+    {"NotesView", "GetAllDocumentsByKey"},
+    {"NotesView", "GetFirstDocument"},
+    {"NotesView", "GetNextDocument"},
+    {"NotesDocumentCollection", "Count"},
+    {"NotesDocumentCollection", "GetNthDocument"},
     {"NotesDocumentCollection", "GetFirstDocument"},
     {"NotesDocumentCollection", "GetNextDocument"},
-    {"NotesDocument", "GetItemValue"},         {"NotesDocument", "ReplaceItemValue"},
-    {"NotesDocument", "HasItem"},              {"NotesDocument", "GetFirstItem"},
-    {"NotesDocument", "Items"},                {"NotesDocument", "HasEmbedded"},
-    {"NotesDocument", "EmbeddedObjects"},      {"NotesDocument", "GetAttachment"},
-    {"NotesDocument", "CreateRichTextItem"},   {"NotesDocument", "RenderToRTItem"},
-    {"NotesDocument", "ParentDatabase"},       {"NotesDocument", "UniversalID"},
-    {"NotesDocument", "NoteID"},               {"NotesDocument", "CopyToDatabase"},
-    {"NotesItem", "Name"},                     {"NotesItem", "Type"},
-    {"NotesItem", "Values"},                   {"NotesItem", "GetFormattedText"},
-    {"NotesItem", "Remove"},                   {"NotesRichTextItem", "EmbeddedObjects"},
-    {"NotesRichTextItem", "AppendText"},       {"NotesRichTextItem", "AddNewLine"},
-    {"NotesEmbeddedObject", "Name"},           {"NotesEmbeddedObject", "Source"},
-    {"NotesEmbeddedObject", "Type"},           {"NotesEmbeddedObject", "ExtractFile"},
-    {"NotesEmbeddedObject", "Remove"},         {"NotesName", "Abbreviated"},
-    {"NotesName", "Canonical"},                {"NotesName", "Common"},
-    {"NotesDateTime", "LSLocalTime"},          {"NotesDbDirectory", "OpenMailDatabase"},
-    {"NotesOutline", "Name"},                  {"NotesOutline", "GetFirst"},
-    {"NotesOutline", "GetNext"},               {"NotesOutline", "RemoveEntry"},
-    {"NotesOutline", "AddEntry"},              {"NotesOutline", "Save"},
-    {"NotesOutlineEntry", "Label"},            {"NotesOutlineEntry", "Level"},
+    {"NotesDocument", "GetItemValue"},
+    {"NotesDocument", "ReplaceItemValue"},
+    {"NotesDocument", "HasItem"},
+    {"NotesDocument", "GetFirstItem"},
+    {"NotesDocument", "Items"},
+    {"NotesDocument", "HasEmbedded"},
+    {"NotesDocument", "EmbeddedObjects"},
+    {"NotesDocument", "GetAttachment"},
+    {"NotesDocument", "CreateRichTextItem"},
+    {"NotesDocument", "RenderToRTItem"},
+    {"NotesDocument", "ParentDatabase"},
+    {"NotesDocument", "UniversalID"},
+    {"NotesDocument", "NoteID"},
+    {"NotesDocument", "CopyToDatabase"},
+    {"NotesItem", "Name"},
+    {"NotesItem", "Type"},
+    {"NotesItem", "Values"},
+    {"NotesItem", "GetFormattedText"},
+    {"NotesItem", "Remove"},
+    {"NotesRichTextItem", "EmbeddedObjects"},
+    {"NotesRichTextItem", "AppendText"},
+    {"NotesRichTextItem", "AddNewLine"},
+    {"NotesEmbeddedObject", "Name"},
+    {"NotesEmbeddedObject", "Source"},
+    {"NotesEmbeddedObject", "Type"},
+    {"NotesEmbeddedObject", "ExtractFile"},
+    {"NotesEmbeddedObject", "Remove"},
+    {"NotesName", "Abbreviated"},
+    {"NotesName", "Canonical"},
+    {"NotesName", "Common"},
+    {"NotesDateTime", "LSLocalTime"},
+    {"NotesDbDirectory", "OpenMailDatabase"},
+    {"NotesOutline", "Name"},
+    {"NotesOutline", "GetFirst"},
+    {"NotesOutline", "GetNext"},
+    {"NotesOutline", "RemoveEntry"},
+    {"NotesOutline", "AddEntry"},
+    {"NotesOutline", "Save"},
+    {"NotesOutlineEntry", "Label"},
+    {"NotesOutlineEntry", "Level"},
 };
 
 // The base of every wrapper: the object and a few typed calls.
@@ -324,8 +366,8 @@ class ComOutline : public NotesOutline, public Remote {
   }
   void AddEntry(NotesOutlineEntry& entry, NotesOutlineEntry& reference, bool after,
                 bool as_child) override {
-    Get("AddEntry", {Unwrap<ComOutlineEntry>(entry), Unwrap<ComOutlineEntry>(reference), after,
-                     as_child});
+    Get("AddEntry",
+        {Unwrap<ComOutlineEntry>(entry), Unwrap<ComOutlineEntry>(reference), after, as_child});
   }
   void Save() override { Get("Save"); }
 };
@@ -389,9 +431,7 @@ class ComUIDocument : public NotesUIDocument, public Remote {
 class ComUIView : public NotesUIView, public Remote {
  public:
   using Remote::Remote;
-  std::shared_ptr<NotesView> View() override {
-    return Wrap<ComView>(Object("View", "NotesView"));
-  }
+  std::shared_ptr<NotesView> View() override { return Wrap<ComView>(Object("View", "NotesView")); }
   std::string VIEWNAME() override { return Text("VIEWNAME"); }
   std::shared_ptr<NotesDocumentCollection> Documents() override {
     return Wrap<ComCollection>(Object("Documents", "NotesDocumentCollection"));
@@ -440,8 +480,7 @@ class ComUIWorkspace : public NotesUIWorkspace, public Remote {
   std::shared_ptr<NotesUIDocument> COMPOSEDOCUMENT(const std::string& server,
                                                    const std::string& file,
                                                    const std::string& form) override {
-    return Wrap<ComUIDocument>(
-        Object("COMPOSEDOCUMENT", "NotesUIDocument", {server, file, form}));
+    return Wrap<ComUIDocument>(Object("COMPOSEDOCUMENT", "NotesUIDocument", {server, file, form}));
   }
 };
 
