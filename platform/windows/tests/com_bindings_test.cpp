@@ -45,14 +45,22 @@ std::vector<std::string> g_log;
 
 std::string Describe(const ComValue& value) {
   switch (value.Kind()) {
-    case ComKind::kEmpty: return "Empty";
-    case ComKind::kBool: return value.AsBool() ? "True" : "False";
-    case ComKind::kInteger: return std::to_string(value.AsInteger());
-    case ComKind::kNumber: return std::to_string(value.AsNumber());
-    case ComKind::kText: return "\"" + value.AsText() + "\"";
-    case ComKind::kObject: return value.AsObject().IsNothing() ? "Nothing" : "<object>";
-    case ComKind::kMissing: return "-";
-    default: return "?";
+    case ComKind::kEmpty:
+      return "Empty";
+    case ComKind::kBool:
+      return value.AsBool() ? "True" : "False";
+    case ComKind::kInteger:
+      return std::to_string(value.AsInteger());
+    case ComKind::kNumber:
+      return std::to_string(value.AsNumber());
+    case ComKind::kText:
+      return "\"" + value.AsText() + "\"";
+    case ComKind::kObject:
+      return value.AsObject().IsNothing() ? "Nothing" : "<object>";
+    case ComKind::kMissing:
+      return "-";
+    default:
+      return "?";
   }
 }
 
@@ -90,7 +98,8 @@ class Scripted final : public IDispatch {
     std::string name = Utf8(names[0]);
     auto& table = Names();
     auto found = table.find(name);
-    if (found == table.end()) found = table.emplace(name, static_cast<DISPID>(table.size() + 1)).first;
+    if (found == table.end())
+      found = table.emplace(name, static_cast<DISPID>(table.size() + 1)).first;
     ids[0] = found->second;
     return S_OK;
   }
@@ -105,7 +114,8 @@ class Scripted final : public IDispatch {
       args.push_back(FromVariant(params->rgvarg[i - 1], nullptr, ""));
     }
     std::string call = type_ + "." + member;
-    std::string line = call + ((flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) ? "=" : "(");
+    std::string line =
+        call + ((flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) ? "=" : "(");
     for (std::size_t i = 0; i < args.size(); ++i) line += (i ? "," : "") + Describe(args[i]);
     if (!(flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF))) line += ")";
     g_log.push_back(line);
