@@ -30,7 +30,7 @@ using rv::win::MemberName;
 
 struct Target {
   const char* prog_id;
-  const char* root_type;    // the type the binding calls the created object
+  const char* root_type;     // the type the binding calls the created object
   const char* timed_member;  // a cheap property for the timing
   const std::vector<MemberName>* names;
   bool attach_first;
@@ -51,17 +51,20 @@ int Probe(const Target& target) {
   ComObject object;
   auto created_at = std::chrono::steady_clock::now();
   try {
-    if (target.attach_first) object = rv::win::ActiveByProgId(target.prog_id, &channel, target.root_type);
-    if (object.IsNothing()) object = rv::win::CreateByProgId(target.prog_id, &channel, target.root_type);
+    if (target.attach_first)
+      object = rv::win::ActiveByProgId(target.prog_id, &channel, target.root_type);
+    if (object.IsNothing())
+      object = rv::win::CreateByProgId(target.prog_id, &channel, target.root_type);
   } catch (const rv::AutomationError& error) {
     std::cout << "  cannot create: " << error.Number() << " " << error.what() << "\n";
     return 1;
   }
-  std::chrono::duration<double, std::milli> creation = std::chrono::steady_clock::now() - created_at;
+  std::chrono::duration<double, std::milli> creation =
+      std::chrono::steady_clock::now() - created_at;
   std::cout << "  created in " << creation.count() << " ms\n";
   try {
-    std::cout << "  " << target.timed_member << ": " << MillisecondsPerCall(object, target.timed_member)
-              << " ms per call\n";
+    std::cout << "  " << target.timed_member << ": "
+              << MillisecondsPerCall(object, target.timed_member) << " ms per call\n";
   } catch (const rv::AutomationError& error) {
     std::cout << "  " << target.timed_member << " failed: " << error.Number() << " " << error.what()
               << "\n";
@@ -90,10 +93,10 @@ int main(int argc, char** argv) {
   if (FAILED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 2;
   const std::vector<Target> targets = {
       {rv::kProgIdNotesSession, "NotesSession", "UserName", &rv::win::NotesMemberNames(), false},
-      {rv::kProgIdNotesUIWorkspace, "NotesUIWorkspace", "CURRENTVIEW",
-       &rv::win::NotesMemberNames(), false},
-      {rv::kProgIdDominoSession, "NotesSession", "NotesBuildVersion",
-       &rv::win::NotesMemberNames(), false},
+      {rv::kProgIdNotesUIWorkspace, "NotesUIWorkspace", "CURRENTVIEW", &rv::win::NotesMemberNames(),
+       false},
+      {rv::kProgIdDominoSession, "NotesSession", "NotesBuildVersion", &rv::win::NotesMemberNames(),
+       false},
       {rv::win::kProgIdMindManager, "Application", "Version", &rv::win::MindManagerMemberNames(),
        true},
   };

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <oleauto.h>
 
+#include <cwchar>  // wcslen
 #include <functional>
 #include <map>
 #include <string>
@@ -332,6 +333,96 @@ TEST(ComFactories, UnregisteredApplicationsAreError429AndUnknownProgIdsToo) {
   WindowsCallCount count(notes, mindmanager);
   EXPECT_EQ(count.NotesCalls(), 0);
   EXPECT_EQ(count.MindManagerCalls(), 0);
+}
+
+// A class of this process, registered for in-process creation under a
+// ProgID of HKLM (as the applications' classes are), made by the factories'
+// own creation calls.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+class ScriptedFactory final : public IClassFactory {
+ public:
+  explicit ScriptedFactory(const Script* script) : script_(script) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
+      *out = static_cast<IClassFactory*>(this);
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
+    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+    auto* object = new Scripted("Application", script_);
+    object->AddRef();
+    HRESULT hr = object->QueryInterface(iid, out);
+    object->Release();
+    return hr;
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+
+ private:
+  const Script* script_;
+};
+#pragma GCC diagnostic pop
+
+constexpr wchar_t kTestProgId[] = L"Ravelin.ComBindingsTest.Server";
+const CLSID kTestClass = {
+    0x6b1f0c2e, 0x3a4d, 0x4f10, {0x9a, 0x55, 0x2c, 0x7e, 0x11, 0x90, 0x42, 0x0d}};
+
+class RegisteredClassTest : public ComBindingsTest {
+ protected:
+  void SetUp() override {
+    script_["Application.Version"] = [](const ComList&) { return Of("6.2.399"); };
+    std::wstring key = std::wstring(L"Software\\Classes\\") + kTestProgId + L"\\CLSID";
+    HKEY handle = nullptr;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                                &handle, nullptr),
+              ERROR_SUCCESS);
+    wchar_t text[64];
+    ::StringFromGUID2(kTestClass, text, 64);
+    ::RegSetValueExW(handle, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                     static_cast<DWORD>((wcslen(text) + 1) * sizeof(wchar_t)));
+    ::RegCloseKey(handle);
+    ASSERT_TRUE(SUCCEEDED(::CoRegisterClassObject(kTestClass, &factory_, CLSCTX_INPROC_SERVER,
+                                                  REGCLS_MULTIPLEUSE, &cookie_)));
+  }
+  void TearDown() override {
+    ::CoRevokeClassObject(cookie_);
+    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE,
+                     (std::wstring(L"Software\\Classes\\") + kTestProgId).c_str());
+    ComBindingsTest::TearDown();
+  }
+
+  ScriptedFactory factory_{&script_};
+  DWORD cookie_ = 0;
+};
+
+TEST_F(RegisteredClassTest, ARegisteredClassIsCreatedByProgIdAndFoundOnceItRuns) {
+  const std::string prog_id = Utf8(kTestProgId);
+  {
+    ComObject created = CreateByProgId(prog_id, &channel_, "Application");
+    EXPECT_EQ(WrapMindManagerApplication(created)->Version(), "6.2.399");
+    // Asked for an interface the class lacks: it cannot be created either.
+    const IID other = {
+        0x29131578, 0x2EED, 0x1069, {0xBF, 0x5D, 0x00, 0xDD, 0x01, 0x11, 0x86, 0xB7}};
+    try {
+      CreateByProgId(prog_id, &channel_, "Application", &other);
+      ADD_FAILURE() << "no error";
+    } catch (const AutomationError& error) {
+      EXPECT_EQ(error.Number(), 429);
+    }
+    EXPECT_TRUE(ActiveByProgId(prog_id, &channel_, "Application").IsNothing());
+    DWORD running = 0;
+    ASSERT_TRUE(SUCCEEDED(
+        ::RegisterActiveObject(created.Get(), kTestClass, ACTIVEOBJECT_STRONG, &running)));
+    ComObject attached = ActiveByProgId(prog_id, &channel_, "Application");
+    EXPECT_FALSE(attached.IsNothing());
+    ::RevokeActiveObject(running, nullptr);
+  }
+  EXPECT_EQ(channel_.Invokes(), 1);
 }
 
 }  // namespace
