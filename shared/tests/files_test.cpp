@@ -92,18 +92,22 @@ TEST(PathText, Utf8RoundTripsThroughAPath) {
 
 TEST(InstallationPath, OneSeparatorBetweenMainDirAndEachPartAndNoneWithoutAnAbsoluteMainDir) {
   const std::string sep(1, PathSeparator());
-  const std::string expected = "/opt/Ravelin3" + sep + "Notes65" + sep + "Glyphset";
+  // An absolute folder of the platform: Windows' need a drive.
+  const bool windows = PathSeparator() == '\\';
+  const std::string root = windows ? "C:" : "";
+  const std::string main_dir = root + "/opt/Ravelin3";
+  const std::string expected = main_dir + sep + "Notes65" + sep + "Glyphset";
   struct Case {
     std::string main_dir;
     std::optional<std::string> path;
   };
   const Case cases[] = {
-      {"/opt/Ravelin3/", expected},
-      {"/opt/Ravelin3", expected},
+      {main_dir + "/", expected},
+      {main_dir, expected},
       // Written on Windows, or twice.
-      {"/opt/Ravelin3\\", expected},
-      {"/opt/Ravelin3//", expected},
-      {"/", "/Notes65" + sep + "Glyphset"},
+      {main_dir + "\\", expected},
+      {main_dir + "//", expected},
+      {root + "/", root + sep + "Notes65" + sep + "Glyphset"},
       // Nothing relative to the current folder.
       {"", std::nullopt},
       {"Ravelin3/", std::nullopt},
