@@ -574,5 +574,22 @@ TEST(Creation, AProgIdThatIsNotRegisteredIsError429) {
   EXPECT_TRUE(ActiveByProgId("Ravelin.NoSuchServer.1", &channel, "Test").IsNothing());
 }
 
+// A server Windows itself registers (in-process, by ProgID): the whole path
+// from creation to an error the server raises.
+TEST(Creation, ARegisteredServerIsCreatedByProgIdAndItsErrorsKeepTheirNumber) {
+  DispatchChannel channel("test");
+  ComObject dictionary = CreateByProgId("Scripting.Dictionary", &channel, "Dictionary");
+  Call(dictionary, "Add", {ComValue("Größe"), ComValue(ComList{ComValue(1), ComValue("x")})});
+  EXPECT_EQ(Call(dictionary, "Count").AsInteger(), 1);
+  EXPECT_TRUE(Call(dictionary, "Exists", {ComValue("Größe")}).AsBool());
+  EXPECT_EQ(Call(dictionary, "Item", {ComValue("Größe")}).AsList().size(), 2u);
+  try {
+    Call(dictionary, "Add", {ComValue("Größe"), ComValue(2)});
+    FAIL() << "no error";
+  } catch (const AutomationError& error) {
+    EXPECT_EQ(error.Number(), 457);  // the key is already in the collection
+  }
+}
+
 }  // namespace
 }  // namespace rv::win
