@@ -107,9 +107,41 @@ ComValue FromSafeArray(SAFEARRAY* array, VARTYPE element_type, DispatchChannel* 
   LONG upper = -1;
   Check(::SafeArrayGetLBound(array, 1, &lower));
   Check(::SafeArrayGetUBound(array, 1, &upper));
+  switch (element_type) {
+    case VT_VARIANT:
+    case VT_I1:
+    case VT_UI1:
+    case VT_I2:
+    case VT_UI2:
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_I8:
+    case VT_UI8:
+    case VT_R4:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+    case VT_BSTR:
+    case VT_BOOL:
+    case VT_DISPATCH:
+    case VT_UNKNOWN:
+    case VT_ERROR:
+    case VT_DECIMAL:
+      break;
+    default:
+      TypeMismatch();  // elements that do not fit a VARIANT's value
+  }
   for (LONG i = lower; i <= upper; ++i) {
     VariantGuard element;
-    if (element_type == VT_VARIANT) {
+    if (element_type == VT_DECIMAL) {
+      // A DECIMAL fills the whole VARIANT, its type field included.
+      DECIMAL decimal{};
+      Check(::SafeArrayGetElement(array, &i, &decimal));
+      V_DECIMAL(&element.value) = decimal;
+      V_VT(&element.value) = VT_DECIMAL;
+    } else if (element_type == VT_VARIANT) {
       Check(::SafeArrayGetElement(array, &i, &element.value));
     } else {
       // SafeArrayGetElement copies BSTRs and AddRefs interfaces: the guard

@@ -378,6 +378,13 @@ TEST(VariantKinds, ServerKindsBecomeOurValues) {
          V_ARRAY(v) = array;
        },
        ComKind::kList, 2},
+      {"SAFEARRAY of DECIMAL",
+       [](VARIANT* v) {
+         SAFEARRAY* array = ::SafeArrayCreateVector(VT_DECIMAL, 0, 2);
+         V_VT(v) = VT_ARRAY | VT_DECIMAL;
+         V_ARRAY(v) = array;
+       },
+       ComKind::kList, 2},
       {"SAFEARRAY of R8",
        [](VARIANT* v) {
          SAFEARRAY* array = ::SafeArrayCreateVector(VT_R8, 0, 3);
