@@ -302,6 +302,7 @@ std::string ApplyTemplate(LinkerContext& context, const std::shared_ptr<NotesDoc
     // What the earlier lines did to the topic stays; no notes are written.
     ShowMessage(context, ErrorCodePrefix(kTemplateError) + error.Description(), mb::kExclamation,
                 ErrorTitle(context, document, topic));
+    context.error_reported = true;
     return "";
   }
 }

@@ -74,6 +74,7 @@ void LinkCurrentView(LinkerContext& context) {
     ShowMessage(context,
                 GetString(context, "msg", "msgNoView", 0, "The current view could not be found!"),
                 mb::kOkOnly);
+    context.error_reported = true;
     return;
   }
 

@@ -126,7 +126,11 @@ bool RegisterInstallation(LinkerContext& context) {
           "of Ravelin will work. Would like you to start Ravelin, nevertheless?");
       int answer = context.ui().MessageBox(
           question, mb::kYesNo | mb::kCritical | mb::kDefaultButton2, kApplicationTitle);
-      if (answer == answer::kNo) return false;
+      if (answer == answer::kNo) {
+        // Stopped on the failed interface check the user was just told of.
+        context.error_reported = true;
+        return false;
+      }
     }
   }
 
@@ -187,6 +191,7 @@ bool PrepareStart(LinkerContext& context) {
                   GetString(context, "msg", "msgWrongVersion", 0,
                             "This MindManager version is not supported!"),
                   mb::kOkOnly);
+      context.error_reported = true;
       return false;
     }
     if (!RegisterInstallation(context)) return false;

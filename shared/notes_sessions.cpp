@@ -70,6 +70,7 @@ bool OpenNotesSession(SharedContext& context) {
     notes.ole_session.reset();
     notes.ole_workspace.reset();
     ShowMessage(context, error.Description(), mb::kOkOnly);
+    context.error_reported = true;
     return false;
   }
 }

@@ -45,6 +45,9 @@ SECTIONS = [
          "Ihr Kennwort konnte nicht gespeichert werden. Es gilt nur für diese Sitzung."
          + CRLF + "%1"),
         ("msgURLHome", SITE_URL, SITE_URL),
+        # The import's progress window, from 50 selected documents on.
+        ("msgImportProgress", "Importing document %1 of %2", "Dokument %1 von %2 wird importiert"),
+        ("msgImportCancel", "Cancel", "Abbrechen"),
     ]),
     ("msgCommand", [
         ("CaptionOptions", "Ravelin options...", "Ravelin-Optionen..."),
@@ -166,6 +169,8 @@ SECTIONS = [
          "Dokumentinhalt ist schreibgeschützt"),
         ("chkClipboard", "Activate clipboard (only for icon bar in Lotus Notes)",
          "Zwischenablage aktivieren (nur für die Symbolleiste in Lotus Notes)"),
+        ("chkRefresh", "Update topics already imported",
+         "Bereits importierte Zweige aktualisieren"),
         ("cmdSupportMail", "Service request", "Serviceanfrage"),
         ("cmdSupportOnline", "Online support", "Online-Support"),
         ("cmdCheckTool", "Interface check tool", "Schnittstellentest"),

@@ -168,6 +168,7 @@ TEST_F(RegistrationTest, FirstRunWritesTheUserPartAndStartsTheIconInstallerOnce)
 TEST_F(RegistrationTest, DecliningAfterAFailedCheckStopsTheStart) {
   ui_.answers = {answer::kNo};
   EXPECT_FALSE(RegisterInstallation(context_));
+  EXPECT_TRUE(context_.error_reported);
   EXPECT_EQ(User(kSettingsKey, "V"), "<missing>");
   EXPECT_TRUE(shell_.requests.empty());
 }
@@ -199,6 +200,33 @@ TEST_F(RegistrationTest, WithoutTheMachinePart9001AndTheStartGoesOn) {
                                      "Ravelin Setup"}));
   EXPECT_EQ(User(kSettingsKey, "V"), "<missing>");
   EXPECT_TRUE(shell_.requests.empty());
+  EXPECT_FALSE(context_.error_reported);  // the import then runs and decides
+}
+
+// The user part cannot take MindManager's package key.
+class NoPackageKeyRegistry : public testing::MemoryRegistry {
+ public:
+  long CreateKey(Hive hive, const std::string& key, bool* created) override {
+    if (hive == Hive::kCurrentUser && key == kMindManagerPackageKey) {
+      return registry_error::kAccessDenied;
+    }
+    return MemoryRegistry::CreateKey(hive, key, created);
+  }
+};
+
+TEST_F(RegistrationTest, WithoutThePackageKey9002AndTheStartGoesOn) {
+  NoPackageKeyRegistry registry;
+  registry.CreateKey(Hive::kLocalMachine, kSettingsKey, nullptr);
+  registry.SetValue(Hive::kLocalMachine, kSettingsKey, "MainDir", Text("/opt/Ravelin3/"));
+  context_.platform.registry = &registry;
+  context_.settings = LoadSettings(registry, locale_);
+  context_.settings.CheckFirst = false;
+  EXPECT_TRUE(RegisterInstallation(context_));
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0], (testing::MessageBoxCall{"9002: Error creating the user settings!",
+                                                      mb::kCritical, "Ravelin Setup"}));
+  EXPECT_TRUE(shell_.requests.empty());
+  EXPECT_FALSE(context_.error_reported);
 }
 
 TEST_F(RegistrationTest, WithoutAnInstallationDirectoryNothingIsStarted) {
@@ -325,6 +353,7 @@ TEST_F(LinkerMainImportTest, AFailureTheImportDoesNotHandleEndsWithTheStartupErr
                               {"1011: \r\n" + description, mb::kExclamation, "Ravelin"}}));
   EXPECT_TRUE(windows_.foreground.empty());
   EXPECT_TRUE(SubTopics(target_->Guid()).empty());
+  EXPECT_TRUE(context_.error_reported);
 }
 
 TEST_F(LinkerMainImportTest, ATaskDurationBeyondTheRangeEndsWithTheOverflow) {
@@ -355,6 +384,7 @@ TEST_F(LinkerMainImportTest, ASuccessfulImportBringsMindManagerToTheFront) {
   EXPECT_EQ(MapData().Text(topics[0]), "Budget");
   ASSERT_FALSE(windows_.foreground.empty());
   EXPECT_EQ(windows_.foreground.back(), app_->MainWindowHandle());
+  EXPECT_FALSE(context_.error_reported);
 }
 
 // A first run: the welcome dialog comes before the import, and the check it

@@ -388,6 +388,19 @@ class ComDocument : public MindManagerDocument, public Remote {
   std::shared_ptr<MindManagerTopic> TopicByGuid(const std::string& guid) override {
     return Wrap<ComTopic>(Object("TopicByGuid", "Topic", {guid}));
   }
+  std::vector<std::shared_ptr<MindManagerTopic>> TopicsWithAttribute(
+      const std::string& namespace_uri, const std::string& name) override {
+    // One call: a list of topics (Empty for none).
+    ComValue value = Call(Self(), "TopicsWithAttribute", {namespace_uri, name}, "Topic");
+    std::vector<std::shared_ptr<MindManagerTopic>> topics;
+    if (value.IsEmpty()) return topics;
+    for (const ComValue& element : value.AsList()) {
+      if (element.Kind() == ComKind::kObject && !element.AsObject().IsNothing()) {
+        topics.push_back(std::make_shared<ComTopic>(element.AsObject().As("Topic")));
+      }
+    }
+    return topics;
+  }
   bool HasAttributes(const std::string& namespace_uri) override {
     return Flag("HasAttributes", {namespace_uri});
   }

@@ -14,11 +14,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shared/testing/hive_text.h"
 #include "shared/testing/run_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using rv::testing::HiveText;
 using rv::testing::ReadWholeFile;
 
 int Count(const std::string& text, const std::string& pattern) {
@@ -97,6 +99,25 @@ TEST_F(ProgramsTest, BackLinkSelectsTheTopicClearsTheVariablesAndActivatesMindMa
   EXPECT_EQ(show["selection"], nlohmann::json::array({design_review}));
 }
 
+TEST_F(ProgramsTest, ImportingADocumentAgainRefreshesItsTopicAndJournalsIt) {
+  ASSERT_EQ(Rvdesk({"mm", "select", "Project Apollo/Meetings"}), 0);
+  ASSERT_EQ(Rvdesk({"notes", "select", "mail\\aberger.nsf", "($Inbox)",
+                    "0A1B2C3D4E5F60718293A4B5C6D7E805"}),
+            0);
+  ASSERT_EQ(Rvdesk({"reg", "set", "HKCU", "Software\\Ravelin3\\Settings", "CheckFirst", "0"}), 0);
+  ASSERT_EQ(Rvdesk({"reg", "set", "HKCU", "Software\\Ravelin3\\Settings", "LNRefresh", "U"}), 0);
+  ASSERT_EQ(Ravelin(), 0);
+  ASSERT_EQ(Ravelin(), 0);
+
+  rv::testing::ProcessResult outline = Run(rv::testing::BuiltFile("tools/rvdesk/rvdesk"),
+                                           {"mm", "outline", "--topic", "Project Apollo/Meetings"});
+  ASSERT_EQ(outline.code, 0);
+  EXPECT_EQ(Count(outline.out, "Apollo steering committee   \\[from Notes\\]"), 1) << outline.out;
+  std::string journal = Journal();
+  EXPECT_EQ(Count(journal, "\"event\":\"import.refresh\""), 1) << journal;
+  EXPECT_EQ(Count(journal, "\"found\":\"subtopic\""), 1) << journal;
+}
+
 TEST_F(ProgramsTest, AnArgumentMakesTheLinkerDoNothingAtAll) {
   ASSERT_EQ(Rvdesk({"notes", "env", "set", "$RVCommand", "MMAPP"}), 0);
   ASSERT_EQ(Rvdesk({"journal", "--clear"}), 0);
@@ -117,7 +138,7 @@ TEST_F(ProgramsTest, FirstRunRegistersAndInstallsTheToolbarIconsOnce) {
                 {{"RAVELIN_UI_SCRIPT", (desktop_ / "script.jsonl").string()}})
                 .code,
             0);
-  std::string user = ReadWholeFile(desktop_ / "registry/HKEY_CURRENT_USER.reg");
+  std::string user = HiveText(ReadWholeFile(desktop_ / "registry/HKEY_CURRENT_USER.reg"));
   for (const char* value :
        {"\"V\"=\"20090823\"", "\"MainDir\"=", "\"Language\"=dword:00000409", "\"Links\"=\"W\"",
         "\"RVSymbols\"=\"20090823\"", "Template\\Packages\\Ravelin]"}) {
@@ -144,10 +165,11 @@ TEST_F(ProgramsTest, FirstRunRegistersAndInstallsTheToolbarIconsOnce) {
 TEST_F(ProgramsTest, FirstRunWithAFailedCheckAsksWhetherToStartAndNoEndsIt) {
   // Without the Domino objects the automatic check fails at its COM test:
   // the check window shows why, with its help page, and the start-up asks
-  // whether to start nevertheless; its default, No, ends the run.
+  // whether to start nevertheless; its default, No, ends the run (exit 1:
+  // the job was not done).
   ASSERT_EQ(Rvdesk({"notes", "client", "--com", "no"}), 0);
   ASSERT_EQ(Rvdesk({"journal", "--clear"}), 0);
-  ASSERT_EQ(Ravelin(), 0);
+  ASSERT_EQ(Ravelin(), 1);
   std::vector<nlohmann::json> entries;
   std::istringstream lines(Journal());
   for (std::string line; std::getline(lines, line);) entries.push_back(nlohmann::json::parse(line));
@@ -179,7 +201,7 @@ TEST_F(ProgramsTest, FirstRunWithAFailedCheckAsksWhetherToStartAndNoEndsIt) {
   EXPECT_EQ((*question)["style"], 276);
   EXPECT_EQ((*question)["button"], "no");
   // Nothing of the registration after the question, and no import.
-  std::string user = ReadWholeFile(desktop_ / "registry/HKEY_CURRENT_USER.reg");
+  std::string user = HiveText(ReadWholeFile(desktop_ / "registry/HKEY_CURRENT_USER.reg"));
   EXPECT_EQ(user.find("\"V\"="), std::string::npos) << user;
   EXPECT_NE(user.find("\"Check1\"=\"OK\""), std::string::npos) << user;
   EXPECT_NE(user.find("\"Check2\"=\"\""), std::string::npos) << user;

@@ -14,6 +14,7 @@
 #include "shared/automation_error.h"
 #include "shared/settings.h"
 #include "shared/testing/fake_platform.h"
+#include "shared/testing/hive_text.h"
 
 namespace rv::desktop {
 namespace {
@@ -72,13 +73,34 @@ TEST_F(DesktopRegistryTest, WritesAreSeenByAnotherInstanceAndLandInTheFile) {
             registry_error::kFileNotFound);
 
   std::string file = *ReadStateFile(Paths().UserHive());
-  EXPECT_EQ(file,
+  EXPECT_EQ(file.substr(0, 2), "\xFF\xFE");
+  EXPECT_EQ(rv::testing::HiveText(file),
             "Windows Registry Editor Version 5.00\n\n"
             "[HKEY_CURRENT_USER\\Software]\n\n"
             "[HKEY_CURRENT_USER\\Software\\Ravelin3]\n\n"
             "[HKEY_CURRENT_USER\\Software\\Ravelin3\\Settings]\n"
-            "\"LNMaxDocs\"=dword:0000001f\n");
+            "\"LNMaxDocs\"=dword:0000001f\n\n");
   EXPECT_FALSE(fs::exists(Paths().MachineHive()));
+}
+
+TEST_F(DesktopRegistryTest, AHiveWithADeepKeyStaysItsSizeThroughChanges) {
+  // A file that names one key 500 levels deep (its parents only implied):
+  // another program's change elsewhere, undone again, leaves the same bytes.
+  std::string deep = "Software";
+  for (int i = 1; i < 500; ++i) deep += "\\Level" + std::to_string(i);
+  std::string utf8 =
+      "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\" + deep + "]\n\"v\"=\"1\"\n";
+  WriteStateFileAtomically(Paths().UserHive(), utf8);
+  DesktopRegistry registry(Paths());
+  ASSERT_EQ(registry.SetValue(Hive::kCurrentUser, deep, "v", Text("2")), 0);
+  std::string written = *ReadStateFile(Paths().UserHive());
+  EXPECT_LT(written.size(), 3 * utf8.size());  // UTF-16 of the same lines, not 500 of them
+  ASSERT_EQ(registry.CreateKey(Hive::kCurrentUser, kSettingsKey, nullptr), 0);
+  ASSERT_EQ(registry.DeleteKey(Hive::kCurrentUser, "Software\\Ravelin3"), 0);
+  EXPECT_EQ(*ReadStateFile(Paths().UserHive()), written);
+  RegistryValue value;
+  ASSERT_EQ(DesktopRegistry(Paths()).QueryValue(Hive::kCurrentUser, deep, "v", &value), 0);
+  EXPECT_EQ(value, Text("2"));
 }
 
 TEST_F(DesktopRegistryTest, AnswersWithTheRegistrysErrorCodes) {
@@ -94,6 +116,16 @@ TEST_F(DesktopRegistryTest, AnswersWithTheRegistrysErrorCodes) {
             registry_error::kFileNotFound);
   EXPECT_EQ(registry.CreateKey(Hive::kCurrentUser, "A\\\\B", nullptr),
             registry_error::kInvalidParameter);
+  // Keys nest at most 512 levels, as on Windows.
+  std::string deep = "K";
+  for (int i = 1; i < 512; ++i) deep += "\\K";
+  EXPECT_EQ(registry.CreateKey(Hive::kCurrentUser, deep, nullptr), 0);
+  EXPECT_EQ(registry.CreateKey(Hive::kCurrentUser, deep + "\\K", nullptr),
+            registry_error::kInvalidParameter);
+  EXPECT_EQ(registry.SetValue(Hive::kCurrentUser, deep + "\\K", "x", Text("y")),
+            registry_error::kInvalidParameter);
+  EXPECT_FALSE(registry.KeyExists(Hive::kCurrentUser, deep + "\\K"));
+  EXPECT_EQ(registry.DeleteKey(Hive::kCurrentUser, "K"), 0);
   EXPECT_EQ(registry.DeleteKey(Hive::kCurrentUser, ""), registry_error::kAccessDenied);
   ASSERT_EQ(registry.CreateKey(Hive::kCurrentUser, "A\\B\\C", nullptr), 0);
   EXPECT_EQ(registry.SetValue(Hive::kCurrentUser, "A", "bad\nname", Text("y")),
