@@ -9,7 +9,8 @@ JOBS ?= $(shell nproc)
 PACKAGES := cmake ninja-build g++ git pkg-config clang-format \
   libgtest-dev libgmock-dev libbenchmark-dev \
   nlohmann-json3-dev libpugixml-dev libzip-dev zipcmp zipmerge ziptool \
-  libsodium-dev libjpeg-dev libxml2-utils qt6-base-dev python3
+  libsodium-dev libjpeg-dev libxml2-utils qt6-base-dev python3 \
+  libcli11-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
