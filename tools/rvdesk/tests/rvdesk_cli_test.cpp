@@ -59,7 +59,8 @@ TEST_F(RvdeskCli, WrongUsageNamesWhatIsWrong) {
       {{"notes", "select", "mail\\aberger.nsf", "($ToDo)", "0A1B2C3D4E5F60718293A4B5C6D7E805"},
        1,
        "document 0A1B2C3D4E5F60718293A4B5C6D7E805 is not in the view ($ToDo)"},
-      {{"notes", "select", "mail\\aberger.nsf", "($ToDo)", "0A1B2C"}, 2,
+      {{"notes", "select", "mail\\aberger.nsf", "($ToDo)", "0A1B2C"},
+       2,
        "'0A1B2C' is no universal ID"},
       {{"notes", "show", "mail\\aberger.nsf", "x"}, 2, "'x' is no universal ID"},
   };
@@ -73,10 +74,10 @@ TEST_F(RvdeskCli, WrongUsageNamesWhatIsWrong) {
   // A refused value left the state as it was.
   EXPECT_THAT(Run({"mm", "app"}).out, HasSubstr("window 133710 state 1\n"));
   // A selection in a view that holds the document is taken; "010" is ten.
-  EXPECT_EQ(Run({"notes", "select", "mail\\aberger.nsf", "($ToDo)",
-                 "0A1B2C3D4E5F60718293A4B5C6D7E804"})
-                .code,
-            0);
+  EXPECT_EQ(
+      Run({"notes", "select", "mail\\aberger.nsf", "($ToDo)", "0A1B2C3D4E5F60718293A4B5C6D7E804"})
+          .code,
+      0);
   EXPECT_EQ(Run({"mm", "app", "--window-state", "03"}).code, 0);
   EXPECT_THAT(Run({"mm", "app"}).out, HasSubstr("state 3\n"));
 }
@@ -103,13 +104,13 @@ TEST_F(RvdeskCli, EveryCommandShowsItsUsageWithAnExample) {
   ASSERT_NE(session, std::string::npos);
   EXPECT_THAT(top.out.substr(session), HasSubstr("rvdesk init --example demo"));
   EXPECT_EQ(Run({"help"}, false).out, top.out);
-  const char* commands[] = {
-      "init",         "install",     "journal",       "reg get",     "reg set",
-      "reg delete",   "reg show",    "notes client",  "notes env get", "notes env set",
-      "notes import", "notes docs",  "notes select",  "notes open",  "notes close",
-      "notes show",   "notes eval",  "mm app",        "mm open",     "mm new",
-      "mm select",    "mm show",     "mm save",       "mm picture",  "mm outline",
-      "ui preview"};
+  const char* commands[] = {"init",          "install",       "journal",      "reg get",
+                            "reg set",       "reg delete",    "reg show",     "notes client",
+                            "notes env get", "notes env set", "notes import", "notes docs",
+                            "notes select",  "notes open",    "notes close",  "notes show",
+                            "notes eval",    "mm app",        "mm open",      "mm new",
+                            "mm select",     "mm show",       "mm save",      "mm picture",
+                            "mm outline",    "ui preview"};
   for (const std::string command : commands) {
     SCOPED_TRACE(command);
     EXPECT_THAT(top.out, HasSubstr("  rvdesk " + command));
