@@ -1,6 +1,7 @@
 # make test   install what is missing, configure, build and run every test
 # make demo   the main job on the example desktop
 # make format rewrite the tree in the committed format; make format-check checks it
+# make docs-images  draw the dialog pictures of docs/images again (rvdesk ui preview)
 
 PRESET ?= ci
 JOBS ?= $(shell nproc)
@@ -14,7 +15,7 @@ PACKAGES := cmake ninja-build g++ git pkg-config clang-format \
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps configure build test demo format format-check clean
+.PHONY: deps configure build test demo docs-images format format-check clean
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -42,6 +43,11 @@ demo: deps
 	cmake --preset $(DEMO_PRESET) >/dev/null
 	cmake --build --preset $(DEMO_PRESET) -j $(JOBS) --target $(DEMO_TARGETS)
 	sh tools/demo/demo.sh --build build/$(DEMO_PRESET) --desktop build/demo-desktop
+
+# The pictures are drawn by the build they are checked against (CTest docs_images).
+docs-images: configure
+	cmake --build --preset $(PRESET) -j $(JOBS) --target rvdesk
+	python3 tools/docs/docs_images.py --build build/$(PRESET) --write
 
 FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h')
 
