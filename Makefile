@@ -37,7 +37,7 @@ test: build
 
 # The demo builds only what it runs, in the release preset (reused when there).
 DEMO_PRESET ?= release
-DEMO_TARGETS := rvdesk ravelin31 glyphset kestrel31
+DEMO_TARGETS := rvdesk ravelin31 glyphset kestrel31 ravelin3check
 
 demo: deps
 	cmake --preset $(DEMO_PRESET) >/dev/null

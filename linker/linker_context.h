@@ -7,15 +7,13 @@
 #include <memory>
 #include <string>
 
-#include "shared/context.h"
+#include "linker/check/check_context.h"
 
 namespace rv {
 
 class MindManagerApplication;
 
-struct LinkerContext : SharedContext {
-  // "EXE": the build kind, read by the welcome dialog.
-  std::string BuildKind;
+struct LinkerContext : CheckContext {
   // The running MindManager, created at start and held for the run.
   std::shared_ptr<MindManagerApplication> MindManagerApp;
   // The line-break text (CR LF), set by the start-up.
@@ -27,12 +25,6 @@ struct LinkerContext : SharedContext {
   // templates: the link-back flag and the notes option.
   bool link_back = false;
   std::string notes_option;
-
-  // The interface check: how the check window runs ("AUTO", "DIALOG" or
-  // empty; set by the welcome dialog) and the digits of the tests the
-  // automatic mode runs (set by the start-up from the resources, "1234").
-  std::string check_run_mode;
-  std::string check_tests;
 
   // Held beside the Category Manager record (settings.Category) while one
   // document is imported: bring the document's content into the topic, the

@@ -48,7 +48,7 @@ std::string UserNameOf(DominoSession& session) {
 
 }  // namespace
 
-frmNotesCheck::frmNotesCheck(LinkerContext& context) : Form("frmNotesCheck"), context_(context) {
+frmNotesCheck::frmNotesCheck(CheckContext& context) : Form("frmNotesCheck"), context_(context) {
   SetSize(7800, 6000);
   txtOutput.SetLocked(true);
   txtOutput.SetHeight(4200);
