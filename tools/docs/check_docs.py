@@ -6,7 +6,7 @@ Every fenced block names what it is in its info string:
 
   ```sh         commands that drive a desktop: run
   ```sh build   commands that build or install (make, cmake): not run
-  ```json       a script or data: must be JSON, or JSON lines
+  ```json       a script or journal lines: a JSON array, or JSON lines
   ```text, ```xml, ```ini   listings, output, syntax: not run
 
 The sh blocks of one file run in order in one shell (an export of one block
@@ -51,18 +51,20 @@ def blocks(path):
 
 
 def json_problem(text):
-    """None when the text is one JSON value or JSON lines, else why not."""
+    """None when the text is a JSON array or JSON lines (one value on each
+    line), the two forms a headless script may take; else why not."""
     try:
-        json.loads(text)
-        return None
-    except json.JSONDecodeError as whole:
-        for number, line in enumerate(text.splitlines(), 1):
-            if not line.strip():
-                continue
-            try:
-                json.loads(line)
-            except json.JSONDecodeError:
-                return f"neither JSON nor JSON lines ({whole.msg}; line {number} is no JSON)"
+        if isinstance(json.loads(text), list):
+            return None
+    except json.JSONDecodeError:
+        pass
+    for number, line in enumerate(text.splitlines(), 1):
+        if not line.strip():
+            continue
+        try:
+            json.loads(line)
+        except json.JSONDecodeError as error:
+            return f"neither a JSON array nor JSON lines (line {number}: {error.msg})"
     return None
 
 
