@@ -1,5 +1,6 @@
 #include "tools/rvdesk/topic_path.h"
 
+#include <cctype>  // tolower
 #include <vector>
 
 #include "shared/automation_error.h"
@@ -18,6 +19,17 @@ std::vector<std::string> SplitPath(const std::string& what) {
     start = end + 1;
   }
   return parts;
+}
+
+// Titles compared as a person reads them: ASCII letters in any case.
+bool SameTitle(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -45,11 +57,12 @@ std::string FindTopic(const mm::Map& map, const std::string& what) {
     current = next;
   }
   if (!current.empty()) return current;
-  // The topics whose title is the last part: the user likely meant one.
+  // The topics whose title is the last part, or whose path is the whole
+  // text in another case: the user likely meant one.
   std::string suggestions;
   std::size_t found = 0;
   for (const std::string& oid : map.AllTopics()) {
-    if (map.Text(oid) != parts.back()) continue;
+    if (!SameTitle(map.Text(oid), parts.back()) && !SameTitle(TitlePath(map, oid), what)) continue;
     if (++found <= 5) suggestions += (found == 1 ? "'" : ", '") + TitlePath(map, oid) + "'";
   }
   std::string message = "No topic '" + what + "' in the map";
