@@ -127,6 +127,12 @@ std::string PathOf(const CLI::App* app) {
   return path;
 }
 
+// "--as" for an option, "FILE.dxl" for a positional argument.
+std::string OptionName(const CLI::Option* option) {
+  if (option->get_positional() || option->get_lnames().empty()) return option->get_name();
+  return "--" + option->get_lnames().front();
+}
+
 // The usage of a command, made from what its parser knows:
 // "FILE.dxl [--as PATH] [--server NAME]".
 std::string UsageLine(const CLI::App& app) {
@@ -140,8 +146,7 @@ std::string UsageLine(const CLI::App& app) {
       positionals += (positionals.empty() ? "" : " ") + part;
       continue;
     }
-    std::string part = option->get_name(false, true);
-    if (!option->get_lnames().empty()) part = "--" + option->get_lnames().front();
+    std::string part = OptionName(option);
     std::string type = option->get_type_name();
     if (option->get_type_size() != 0 && !type.empty()) part += " " + type;
     if (!option->get_required()) part = "[" + part + "]";
@@ -219,8 +224,7 @@ void PrintCommandHelp(std::ostream& out, const CLI::App& app, const Command* com
   std::vector<std::pair<std::string, std::string>> rows;
   for (const CLI::Option* option : app.get_options()) {
     if (option == app.get_help_ptr()) continue;
-    std::string row =
-        option->get_positional() ? option->get_name() : "--" + option->get_lnames().front();
+    std::string row = OptionName(option);
     if (!option->get_positional() && option->get_type_size() != 0)
       row += " " + option->get_type_name();
     rows.emplace_back(row, option->get_description());
