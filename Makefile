@@ -1,4 +1,5 @@
 # make test   install what is missing, configure, build and run every test
+# make test-clang  the same with clang (warnings as errors), then a short run of every fuzz target
 # make demo   the main job on the example desktop
 # make format rewrite the tree in the committed format; make format-check checks it
 # make docs-images  draw the dialog pictures of docs/images again (rvdesk ui preview)
@@ -13,12 +14,22 @@ PACKAGES := cmake ninja-build g++ git pkg-config clang-format \
   libsodium-dev libjpeg-dev libxml2-utils qt6-base-dev python3 \
   libcli11-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core
 
+# The clang lane: the compiler and libFuzzer's runtime.
+CLANG_PACKAGES := clang libclang-rt-14-dev
+
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps configure build test demo docs-images format format-check clean
+.PHONY: deps clang-deps install-packages configure build test test-clang demo docs-images format \
+  format-check clean
 
 deps:
-	@missing=$$(for p in $(PACKAGES); do \
+	@$(MAKE) --no-print-directory install-packages WANTED="$(PACKAGES)"
+
+clang-deps: deps
+	@$(MAKE) --no-print-directory install-packages WANTED="$(CLANG_PACKAGES)"
+
+install-packages:
+	@missing=$$(for p in $(WANTED); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:" $$missing; \
@@ -34,6 +45,15 @@ build: configure
 
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)
+
+# Seconds each fuzz target runs in the smoke run.
+FUZZ_SECONDS ?= 3
+
+test-clang: clang-deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	ctest --preset fuzz -j $(JOBS)
+	sh tools/ci/fuzz_smoke.sh build/fuzz $(FUZZ_SECONDS)
 
 # The demo builds only what it runs, in the release preset (reused when there).
 DEMO_PRESET ?= release
@@ -55,6 +75,7 @@ format:
 	clang-format -i $(FORMAT_FILES)
 
 format-check:
+	@$(MAKE) --no-print-directory install-packages WANTED="clang-format git"
 	@clang-format --dry-run --Werror $(FORMAT_FILES) && echo "format check: $(words $(FORMAT_FILES)) files clean"
 
 clean:

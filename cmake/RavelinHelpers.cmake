@@ -4,13 +4,19 @@ set(RV_WARNINGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wundef)
 
 function(rv_target_defaults target)
   target_compile_options(${target} PRIVATE ${RV_WARNINGS})
+  # GCC 12 reports -Wrestrict inside std::char_traits::copy for string
+  # concatenations that cannot overlap (GCC bug 105651, fixed in 13); it
+  # fires in optimised builds only and never on our own code.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(RV_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
-    # GCC 12 reports false -Wrestrict and -Wmaybe-uninitialized inside the
-    # standard library (std::string, std::regex) once it optimises with the
-    # sanitizers on; they stay warnings there instead of failing the build.
+    # GCC 12 also reports false -Wmaybe-uninitialized inside the standard
+    # library (std::regex) once it optimises with the sanitizers on; it stays
+    # a warning there instead of failing the build.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-      target_compile_options(${target} PRIVATE -Wno-error=restrict -Wno-error=maybe-uninitialized)
+      target_compile_options(${target} PRIVATE -Wno-error=maybe-uninitialized)
     endif()
   endif()
 endfunction()
@@ -97,16 +103,25 @@ function(rv_add_test name)
 endfunction()
 
 # rv_add_tests_in(FOLDER [LIBS ...]): every tests/*_test.cpp of the folder
-# becomes its own test executable, named after the file.
+# becomes its own test executable, named after the file. The folder's test
+# support (tests/*_support.cpp) is compiled once, into a library every one of
+# them links.
 function(rv_add_tests_in folder)
   cmake_parse_arguments(ARG "" "" "LIBS;ENV" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS "${folder}/tests/*_test.cpp")
   file(GLOB support CONFIGURE_DEPENDS "${folder}/tests/*_support.cpp")
+  file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${folder}")
+  string(REPLACE "/" "_" prefix "${rel}")
+  set(libs ${ARG_LIBS})
+  if(support AND tests)
+    add_library(${prefix}_test_support STATIC ${support})
+    rv_executable_defaults(${prefix}_test_support)
+    target_link_libraries(${prefix}_test_support PUBLIC ${ARG_LIBS} GTest::gmock GTest::gtest)
+    list(PREPEND libs ${prefix}_test_support)
+  endif()
   foreach(test IN LISTS tests)
     get_filename_component(stem "${test}" NAME_WE)
-    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${folder}")
-    string(REPLACE "/" "_" prefix "${rel}")
-    rv_add_test(${prefix}_${stem} SOURCES ${test} ${support} LIBS ${ARG_LIBS} ENV ${ARG_ENV})
+    rv_add_test(${prefix}_${stem} SOURCES ${test} LIBS ${libs} ENV ${ARG_ENV})
   endforeach()
 endfunction()
 

@@ -83,11 +83,12 @@ class TemplateRun {
       case 'D':
         WholeDocument(line);
         break;
-      case 'F': {
-        std::string value = LineValue(context_, line, document_, topic_);
-        Put(line.name, IsAuthorSource(line.prefix) ? value : DocumentTextForHtml(value));
+      case 'F':
+        // Document values are escaped one by one, so that the join text of
+        // field 4 ("<br/>", "</li><li>") stays the author's markup.
+        Put(line.name, LineValue(context_, line, document_, topic_,
+                                 IsAuthorSource(line.prefix) ? nullptr : &DocumentTextForHtml));
         break;
-      }
       case 'A':
         Put(line.name, AttachmentLinks(context_, document_, topic_, line.prefix));
         break;

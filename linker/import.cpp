@@ -119,10 +119,17 @@ void ApplyTaskDocument(LinkerContext& context, MindManagerTopic& topic,
   std::shared_ptr<MindManagerTask> task = Required(topic.Task());
   Value duration = FirstValue(document->GetItemValue("Duration"));
   if (IsNumeric(duration, context.locale())) {
-    task->SetDuration(static_cast<int>(IntegerPart(ToNumber(duration, context.locale()))));
+    // The next lower whole number; one beyond the task's range is an overflow.
+    double days = IntegerPart(ToNumber(duration, context.locale()));
+    task->SetDuration(ToInt32(Value(days), context.locale()));
   }
   task->SetResources(RecipientNames(context, *document, ""));
   task->SetComplete(FirstText(context, *document, "AssignState") == "9" ? 100 : 0);
+}
+
+// True when the document names its topic's title itself ("RavelinSubject").
+bool HasChosenTitle(LinkerContext& context, NotesDocument& document) {
+  return !Trim(FirstText(context, document, "RavelinSubject")).empty();
 }
 
 // The custom icon file a document names, only ever inside MainDir's Icons
@@ -201,7 +208,12 @@ void BuildDocumentTopic(LinkerContext& context, const std::shared_ptr<MindManage
   // Dates go through their text form and back, as the platform reads them.
   auto as_date = [&](const Value& first) { return ToDate(Value(ToText(first, locale)), locale); };
 
-  section(record.CMSubjectField, not_empty, [&](const ValueList& values, const Value&) {
+  // A subject of blanks only is none, so the topic keeps the title it was
+  // made with; a title the document chose with "RavelinSubject" stays too.
+  auto subject_for_title = [&](const Value& first) {
+    return !Trim(ToText(first, locale)).empty() && !HasChosenTitle(context, *document);
+  };
+  section(record.CMSubjectField, subject_for_title, [&](const ValueList& values, const Value&) {
     Required(Required(topic)->Title())->SetText(Joined(context, values, kCrLf));
   });
   section(record.CMRessourceField, not_empty, [&](const ValueList& values, const Value&) {

@@ -308,6 +308,23 @@ TEST_F(LinkerMainImportTest, AFailureTheImportDoesNotHandleEndsWithTheStartupErr
   EXPECT_TRUE(SubTopics(target_->Guid()).empty());
 }
 
+TEST_F(LinkerMainImportTest, ATaskDurationBeyondTheRangeEndsWithTheOverflow) {
+  PutDatabase(linker_testing::kServer, linker_testing::kProjectsPath,
+              {{"Task", linker_testing::Unid(2),
+                linker_testing::TextItem("Subject", "Forever") +
+                    linker_testing::NumberItem("Duration", "3e9")}});
+  OpenDocument(linker_testing::Unid(2));
+
+  LinkerMain(context_);
+
+  EXPECT_EQ(
+      ui_.messages,
+      (std::vector<testing::MessageBoxCall>{{"1011: \r\nOverflow", mb::kExclamation, "Ravelin"}}));
+  std::vector<std::string> topics = SubTopics(target_->Guid());
+  ASSERT_EQ(topics.size(), 1u);
+  EXPECT_EQ(MapData().Task(topics[0]).duration_days, 0);
+}
+
 TEST_F(LinkerMainImportTest, ASuccessfulImportBringsMindManagerToTheFront) {
   OpenDocument(linker_testing::Unid(1));
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "linker/tests/desktop_support.h"
+#include "shared/automation_error.h"
 #include "shared/captions.h"
 #include "shared/mindmanager_component.h"
 #include "shared/notes_component.h"
@@ -114,6 +115,42 @@ TEST_F(ImportTest, EndFieldFollowsEachDocumentAndKeepsThePreviousChoice) {
   EXPECT_EQ(MapData().Attribute(topics[1], kLinkNamespaceUri, "CMEndField"), "EndDate");
   EXPECT_EQ(MapData().Attribute(topics[2], kLinkNamespaceUri, "CMEndField"), "DueDate");
   EXPECT_EQ(context_.settings.Category.CMEndField, "DueDate");
+}
+
+TEST_F(ImportTest, TheSubjectSectionKeepsABetterTitle) {
+  struct Case {
+    const char* name;
+    std::string items;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a subject of blanks leaves the form title",
+       TextItem("Subject", "   ") + TextItem("FormTitle", "Quarterly report"), "Quarterly report"},
+      {"a chosen title stays",
+       TextItem("RavelinSubject", "Chosen title") + TextItem("Subject", "Re: something else"),
+       "Chosen title"},
+      {"a chosen title of blanks chooses nothing",
+       TextItem("RavelinSubject", "  ") + TextItem("Subject", "The subject"), "The subject"},
+      {"every subject value, one per line", TextListItem("Subject", {"First", "Second"}),
+       "First\r\nSecond"},
+  };
+  std::vector<DxlDocument> documents;
+  std::vector<std::string> unids;
+  for (const Case& c : cases) {
+    unids.push_back(Unid(20 + static_cast<int>(unids.size())));
+    documents.push_back({"Memo", unids.back(), c.items});
+  }
+  PutDatabase(kServer, kProjectsPath, documents);
+  SelectInView(unids);
+
+  ASSERT_TRUE(ImportNotesDocuments(context_));
+
+  std::vector<std::string> topics = SubTopics(target_->Guid());
+  ASSERT_THAT(topics, SizeIs(std::size(cases)));
+  for (std::size_t i = 0; i < topics.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(MapData().Text(topics[i]), cases[i].expected);
+  }
 }
 
 TEST_F(ImportTest, AnOpenDocumentWinsOverTheSelection) {
@@ -266,6 +303,56 @@ TEST_F(ImportTest, TaskDocumentsGetDurationCompletionAndAssignees) {
   EXPECT_EQ(open.complete, 0);
   EXPECT_TRUE(open.has_complete);
   EXPECT_FALSE(MapData().Task(topics[2]).has_complete);  // "Task" is matched exactly
+}
+
+TEST_F(ImportTest, ATaskDurationIsItsIntegerPartAndOneBeyondTheRangeOverflows) {
+  struct Case {
+    const char* duration;
+    int expected;       // the duration set, when no error is expected
+    const char* error;  // the description of the error that ends the import
+  };
+  const Case cases[] = {
+      {"2.5", 2, nullptr},
+      {"1000000.9", 1000000, nullptr},
+      // MindManager refuses what it cannot plan, and says which number.
+      {"-0.5", 0, "Invalid duration -1"},
+      {"2147483647.9", 0, "Invalid duration 2147483647"},
+      // Beyond the whole numbers a task holds.
+      {"2147483648", 0, "Overflow"},
+      {"-2147483648.5", 0, "Overflow"},
+      {"1e300", 0, "Overflow"},
+  };
+  std::vector<DxlDocument> documents = {{"Task", Unid(99), TextItem("Subject", "Next")}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    documents.push_back({"Task", Unid(60 + static_cast<int>(i)),
+                         TextItem("Subject", "Long") + NumberItem("Duration", cases[i].duration)});
+  }
+  PutDatabase(kServer, kProjectsPath, documents);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.duration);
+    SelectInView({Unid(60 + static_cast<int>(i)), Unid(99)});
+    const int before = target_->SubTopicCount();
+    std::string error;
+    try {
+      EXPECT_TRUE(ImportNotesDocuments(context_));
+    } catch (const AutomationError& e) {
+      error = e.Description();
+    }
+    std::shared_ptr<MindManagerTopic> topic = target_->SubTopic(before + 1);
+    ASSERT_NE(topic, nullptr);
+    EXPECT_EQ(topic->Text(), "Long");
+    if (!c.error) {
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(MapData().Task(topic->Guid()).duration_days, c.expected);
+      EXPECT_EQ(target_->SubTopicCount(), before + 2);
+    } else {
+      // The topic stays, without a duration; the next document is not imported.
+      EXPECT_EQ(error, c.error);
+      EXPECT_EQ(MapData().Task(topic->Guid()).duration_days, 0);
+      EXPECT_EQ(target_->SubTopicCount(), before + 1);
+    }
+  }
 }
 
 TEST_F(ImportTest, NewTopicsTakeTheParentStyleOnlyWhenAsked) {

@@ -215,7 +215,7 @@ std::string DateTimeToXsd(DateTime value) {
   long y;
   unsigned m, d;
   CivilFromDays(day, y, m, d);
-  char text[40];
+  char text[96];  // room for any year the compiler cannot rule out
   std::snprintf(text, sizeof text, "%04ld-%02u-%02uT%02ld:%02ld:%02ld", y, m, d, seconds / 3600,
                 seconds / 60 % 60, seconds % 60);
   return text;

@@ -487,6 +487,12 @@ class ImageExporter final : public MindManagerImageExporter {
     start_ = topic->Guid();
   }
   void Export(const std::string& file) override {
+    // Like any file MindManager writes: into a folder that is there.
+    std::filesystem::path folder = std::filesystem::path(file).parent_path();
+    std::error_code ec;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+      throw AutomationError(error_number::kPathNotFound, "Path not found: " + file);
+    }
     Raster raster = RenderMap(state_->Loaded(), start_);
     desktop::WriteStateFileAtomically(file, EncodeJpeg(raster));
   }

@@ -17,8 +17,9 @@ TEST(InitCaptions, DefaultsWithoutResourceFile) {
   context.settings.MainDir = (fs::path(::testing::TempDir()) / "no_such_install/").string();
   InitCaptions(context);
   EXPECT_EQ(context.msgTitle, "Ravelin");
-  EXPECT_EQ(context.LinkNamespace, "http://schemas.ravelin.example/rv3/30");
-  EXPECT_EQ(context.CategoryManagerNamespace, "http://schemas.ravelin.example/rv3/30cm");
+  // Our host, and exactly the paths the add-in in MindManager reads.
+  EXPECT_EQ(context.LinkNamespace, "http://schemas.ravelin.example/30");
+  EXPECT_EQ(context.CategoryManagerNamespace, "http://schemas.ravelin.example/30cm");
   EXPECT_EQ(context.CommandCaptions.front(), "Ravelin options...");
   EXPECT_EQ(context.CommandCaptions[8], "Refresh selected Map Parts");
   EXPECT_EQ(context.CommandCaptions[13], "Create Meeting with dialog");

@@ -184,7 +184,7 @@ class NotesSessionsTest : public ::testing::Test {
   // The dialog as the user fills it: `typed` and "Save password" ticked or
   // not, then OK; nullopt clicks Cancel.
   void AnswerDialog(std::optional<std::string> typed, bool save = false) {
-    ui_.on_show_modal = [this, typed, save](Form& shown) {
+    ui_.on_show_modal = [typed, save](Form& shown) {
       auto& dialog = dynamic_cast<frmPassword&>(shown);
       dialog.Load();
       if (!typed) {

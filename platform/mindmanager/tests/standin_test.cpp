@@ -525,6 +525,22 @@ TEST_F(StandinTest, PictureIsAJpegWithTitlesInARealFont) {
   EXPECT_EQ(whole.rgb.size(), static_cast<std::size_t>(whole.width * whole.height * 3));
 }
 
+TEST_F(StandinTest, PictureIntoAMissingFolderFailsAndCreatesNothing) {
+  StandinApplication app(desktop_.Paths());
+  auto document = app.NewDocument("Map1");
+  auto exporter = document->ImageExporter();
+  exporter->SetStartTopic(document->CentralTopic());
+  std::filesystem::path file = desktop_.Root() / "missing" / "Map1.jpg";
+  try {
+    exporter->Export(file.string());
+    ADD_FAILURE() << "no error";
+  } catch (const AutomationError& error) {
+    EXPECT_EQ(error.Number(), error_number::kPathNotFound);
+    EXPECT_EQ(error.Description(), "Path not found: " + file.string());
+  }
+  EXPECT_FALSE(std::filesystem::exists(file.parent_path()));
+}
+
 TEST_F(StandinTest, NotInstalledMindManagerCannotBeCreated) {
   UpdateApplicationState(desktop_.Paths(),
                          [](ApplicationState& state) { state.installed = false; });
