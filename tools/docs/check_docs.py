@@ -124,7 +124,8 @@ def main():
             elif kind == "json" and (problem := json_problem(text)):
                 problems.append(f"{where}: {problem}")
         if sh_blocks:
-            with tempfile.TemporaryDirectory(prefix="docs-test-") as temp:
+            # A program a block started on its own (Glyphset) may still write there.
+            with tempfile.TemporaryDirectory(prefix="docs-test-", ignore_cleanup_errors=True) as temp:
                 failure = run_file(path, sh_blocks, build, Path(temp))
             ran += len(sh_blocks)
             if failure:
