@@ -89,6 +89,22 @@ function(rv_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
+# Every test's temporary files go to one folder of the build (TMPDIR), which
+# the tests "test_temp_prepare" and "test_temp_left_behind" empty before the
+# run and check after it. Qt's runtime folder stays out of it.
+set(RV_TEST_TEMP "${PROJECT_BINARY_DIR}/test-temp")
+set(RV_TEST_RUNTIME "${PROJECT_BINARY_DIR}/test-runtime")
+file(MAKE_DIRECTORY "${RV_TEST_RUNTIME}")
+file(CHMOD "${RV_TEST_RUNTIME}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+add_test(NAME test_temp_prepare
+         COMMAND ${CMAKE_COMMAND} -DDIR=${RV_TEST_TEMP} -DMODE=prepare
+                 -P "${CMAKE_CURRENT_LIST_DIR}/test_temp.cmake")
+add_test(NAME test_temp_left_behind
+         COMMAND ${CMAKE_COMMAND} -DDIR=${RV_TEST_TEMP} -DMODE=check
+                 -P "${CMAKE_CURRENT_LIST_DIR}/test_temp.cmake")
+set_tests_properties(test_temp_prepare PROPERTIES FIXTURES_SETUP rv_test_temp)
+set_tests_properties(test_temp_left_behind PROPERTIES FIXTURES_CLEANUP rv_test_temp)
+
 # rv_add_test(NAME SOURCES ... [LIBS ...] [ENV ...]): one test executable,
 # run by ctest with a fixed locale and a time zone that is not UTC.
 function(rv_add_test name)
@@ -98,7 +114,8 @@ function(rv_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "TZ=Europe/Kyiv;LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen;RAVELIN_UI=headless;RV_SOURCE_DIR=${PROJECT_SOURCE_DIR};RV_BINARY_DIR=${PROJECT_BINARY_DIR};${ARG_ENV}"
+    ENVIRONMENT "TZ=Europe/Kyiv;LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen;RAVELIN_UI=headless;RV_SOURCE_DIR=${PROJECT_SOURCE_DIR};RV_BINARY_DIR=${PROJECT_BINARY_DIR};TMPDIR=${RV_TEST_TEMP};XDG_RUNTIME_DIR=${RV_TEST_RUNTIME};${ARG_ENV}"
+    FIXTURES_REQUIRED rv_test_temp
     TIMEOUT 300)
 endfunction()
 

@@ -9,6 +9,7 @@
 #include "platform/desktop/state_file.h"
 #include "platform/notes/dxl.h"
 #include "shared/automation_error.h"
+#include "shared/value.h"
 
 namespace rv::notes {
 namespace {
@@ -58,6 +59,7 @@ ClientState Parse(const std::string& text, const std::filesystem::path& file) {
   pugi::xml_node user = client.child("user");
   state.user = user.attribute("name").value();
   state.password_hash = user.attribute("passwordhash").value();
+  state.share_password = Flag(user, "sharepassword");
   pugi::xml_node window = client.child("window");
   if (window) {
     state.window_style = window.attribute("style").as_string(state.window_style.c_str());
@@ -94,6 +96,16 @@ ClientState Parse(const std::string& text, const std::filesystem::path& file) {
 
 }  // namespace
 
+bool SamePlace(const DatabasePlace& a, const DatabasePlace& b) {
+  auto slashed = [](std::string path) {
+    for (char& c : path) {
+      if (c == '\\') c = '/';
+    }
+    return path;
+  };
+  return EqualsIgnoreCase(a.server, b.server) && EqualsIgnoreCase(slashed(a.path), slashed(b.path));
+}
+
 std::string ClientStateXml(const ClientState& state) {
   pugi::xml_document xml;
   auto declaration = xml.append_child(pugi::node_declaration);
@@ -108,6 +120,7 @@ std::string ClientStateXml(const ClientState& state) {
   if (!state.password_hash.empty()) {
     user.append_attribute("passwordhash") = state.password_hash.c_str();
   }
+  if (state.share_password) user.append_attribute("sharepassword") = "yes";
   pugi::xml_node window = client.append_child("window");
   window.append_attribute("style") = state.window_style.c_str();
   window.append_attribute("handle") = static_cast<long long>(state.window_handle);

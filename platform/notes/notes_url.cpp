@@ -16,19 +16,6 @@
 namespace rv::notes {
 namespace {
 
-// The same database whichever separator the path was written with: Notes
-// paths come as "mail\\x.nsf" from the user and notes.ini, as "mail/x.nsf"
-// from the data folder.
-bool SamePlace(const DatabasePlace& a, const DatabasePlace& b) {
-  auto slashed = [](std::string path) {
-    for (char& c : path) {
-      if (c == '\\') c = '/';
-    }
-    return path;
-  };
-  return EqualsIgnoreCase(a.server, b.server) && EqualsIgnoreCase(slashed(a.path), slashed(b.path));
-}
-
 constexpr std::string_view kScheme = "notes://";
 
 int HexValue(char c) {
@@ -136,7 +123,7 @@ std::optional<Found> FindReplica(Store& store, const std::filesystem::path& fold
       continue;
     }
     if (data && UpperCase(data->replica_id) == replica) {
-      return Found{{server, file.lexically_relative(folder).generic_string()}, data};
+      return Found{{server, NotesFilePath(file.lexically_relative(folder).generic_string())}, data};
     }
   }
   return std::nullopt;

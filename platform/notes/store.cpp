@@ -43,6 +43,15 @@ long NoteIdNumber(const std::string& note_id) {
 
 }  // namespace
 
+std::string NotesFilePath(const std::string& path) {
+  std::string trimmed = Trim(path);
+  if (!trimmed.empty() && trimmed[0] == '/') return trimmed;
+  for (char& c : trimmed) {
+    if (c == '/') c = '\\';
+  }
+  return trimmed;
+}
+
 Store::Store(desktop::DesktopPaths paths, const Locale& locale, Clock& clock)
     : paths_(std::move(paths)),
       locale_(locale),

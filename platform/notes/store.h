@@ -24,6 +24,12 @@ class Locale;
 
 namespace rv::notes {
 
+// A database's file path as Notes on Windows spells it: the path below the
+// data folder with "\" ("mail\jdoe.nsf"), whether it came as "mail/jdoe.nsf"
+// or from a notes:// address. A full path outside the data folder (the
+// installation's template database) is a file-system path and stays as it is.
+std::string NotesFilePath(const std::string& path);
+
 class Store {
  public:
   Store(desktop::DesktopPaths paths, const Locale& locale, Clock& clock);

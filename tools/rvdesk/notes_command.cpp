@@ -75,6 +75,7 @@ nlohmann::json ClientJson(const ClientState& client) {
                          {"com", client.com_installed},
                          {"user", client.user},
                          {"password", !client.password_hash.empty()},
+                         {"share_password", client.share_password},
                          {"build", client.build},
                          {"window",
                           {{"style", client.window_style},
@@ -118,6 +119,7 @@ void PrintClient(Invocation& call, const ClientState& client) {
            << "com: " << (client.com_installed ? "yes" : "no") << "\n"
            << "user: " << client.user << "\n"
            << "password: " << (client.password_hash.empty() ? "none" : "set") << "\n"
+           << "share password: " << (client.share_password ? "yes" : "no") << "\n"
            << "build: " << client.build << "\n"
            << "window: " << client.window_style << (client.maximized ? ", maximized" : "")
            << (client.foreground ? ", foreground" : "") << "\n";
@@ -134,7 +136,7 @@ void PrintClient(Invocation& call, const ClientState& client) {
 }
 
 struct ClientOptions {
-  std::optional<bool> running, com;
+  std::optional<bool> running, com, share_password;
   std::optional<std::string> user, password, window;
   std::optional<long> build;
   void Declare(CLI::App& app) {
@@ -143,6 +145,8 @@ struct ClientOptions {
     AddText(app, "--user", user, "NAME", "the ID's user (stored canonical)");
     AddText(app, "--password", password, "P",
             "the ID's password (stored as its hash; '' removes it)");
+    AddYesNo(app, "--share-password", share_password,
+             "\"Don't prompt for a password from other Notes-based programs\"");
     AddNumber(app, "--build", build, 0, 0x7FFFFFFF, "NotesBuildVersion (405: Notes 8.5.3)");
     AddText(app, "--window", window, "notes8|classic", "the style of the client's main window")
         ->check(OneOf({"notes8", "classic"}));
@@ -153,18 +157,22 @@ int RunClient(Invocation& call, ClientOptions& o) {
   bool has_running = o.running.has_value(), has_com = o.com.has_value();
   bool has_user = o.user.has_value(), has_password = o.password.has_value();
   bool has_build = o.build.has_value(), has_window = o.window.has_value();
+  bool has_share = o.share_password.has_value();
   bool running_value = o.running.value_or(false), com_value = o.com.value_or(false);
+  bool share_value = o.share_password.value_or(false);
   long build_value = o.build.value_or(0);
   std::string user = o.user.value_or(""), password = o.password.value_or("");
   std::string window = o.window.value_or("");
   std::string hash = has_password && !password.empty() ? notes::HashPassword(password) : "";
-  bool changes = has_running || has_com || has_user || has_password || has_build || has_window;
+  bool changes =
+      has_running || has_com || has_user || has_password || has_share || has_build || has_window;
   if (changes) {
     notes::UpdateClientState(call.desktop.NotesClient(), [&](ClientState& client) {
       if (has_running) client.running = running_value;
       if (has_com) client.com_installed = com_value;
       if (has_user) client.user = notes::FormsOfName(user).canonical;
       if (has_password) client.password_hash = hash;
+      if (has_share) client.share_password = share_value;
       if (has_build) client.build = build_value;
       if (has_window) client.window_style = window;
     });
@@ -520,10 +528,11 @@ int RunShow(Invocation& call, ShowOptions& o) {
 }
 
 RVDESK_COMMAND("notes client",
-               "change client.xml (running, Domino objects, user, password, build, window) and "
-               "print it",
+               "change client.xml (running, Domino objects, user, password and its sharing, "
+               "build, window) and print it",
                "rvdesk notes client --running yes --com no\n"
-               "rvdesk notes client --user 'Anna Berger/Projects/RavelinDemo' --password secret",
+               "rvdesk notes client --user 'Anna Berger/Projects/RavelinDemo' --password secret\n"
+               "rvdesk notes client --share-password yes",
                Parsed(RunClient));
 RVDESK_COMMAND("notes env get", "print a Notes environment variable; missing: exit 1",
                "rvdesk notes env get RVCommand\nrvdesk notes env get MailFile --system",

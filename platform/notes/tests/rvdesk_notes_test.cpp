@@ -115,6 +115,13 @@ TEST_F(RvdeskNotesTest, ClientEnvironmentAndBadInput) {
   EXPECT_EQ(state["build"], 450);
   EXPECT_EQ(state["password"], true);
   EXPECT_THAT(testing::ReadFile(paths_->NotesClient()), ::testing::Not(HasSubstr("\"pw\"")));
+  EXPECT_EQ(state["share_password"], false);
+  Outcome shared = Rvdesk({"--json", "notes", "client", "--share-password", "yes"});
+  ASSERT_EQ(shared.status, 0);
+  EXPECT_EQ(nlohmann::json::parse(shared.out)["share_password"], true);
+  EXPECT_TRUE(ReadClientState(paths_->NotesClient()).share_password);
+  EXPECT_EQ(Rvdesk({"notes", "client", "--share-password", "sometimes"}).status, 2);
+  EXPECT_TRUE(ReadClientState(paths_->NotesClient()).share_password);
   EXPECT_EQ(Rvdesk({"notes", "client", "--running", "maybe"}).status, 2);
   EXPECT_EQ(Rvdesk({"notes", "client", "--build", "12x"}).status, 2);
 
