@@ -31,6 +31,7 @@ const std::filesystem::path& DesktopRegistry::File(Hive hive) const {
 
 const RegistryHive& DesktopRegistry::Current(Hive hive) {
   Cached& slot = Slot(hive);
+  if (slot.batch) return slot.batch->hive;
   // Reading the file each time is cheap next to parsing it; the parsed hive
   // is reused while the bytes are the same, so another program's change is
   // always seen.
@@ -47,6 +48,12 @@ const RegistryHive& DesktopRegistry::Current(Hive hive) {
 template <typename Change>
 bool DesktopRegistry::Update(Hive hive, Change&& change) {
   Cached& slot = Slot(hive);
+  if (slot.batch) {
+    // Written when the batch ends.
+    bool changed = change(slot.batch->hive);
+    slot.batch->changed = slot.batch->changed || changed;
+    return changed;
+  }
   bool changed = false;
   std::optional<RegistryHive> written;
   std::string written_bytes;
@@ -132,6 +139,33 @@ long DesktopRegistry::DeleteValue(Hive hive, const std::string& key, const std::
   std::lock_guard<std::mutex> lock(mutex_);
   bool deleted = Update(hive, [&](RegistryHive& h) { return h.DeleteValue(key, name); });
   return deleted ? registry_error::kSuccess : registry_error::kFileNotFound;
+}
+
+void DesktopRegistry::BeginWriteBatch(Hive hive) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Cached& slot = Slot(hive);
+  if (slot.batch) {
+    ++slot.batch->depth;
+    return;
+  }
+  auto file_lock = std::make_unique<FileLock>(slot.file);
+  std::optional<std::string> bytes = ReadStateFile(slot.file);
+  RegistryHive current = bytes ? RegistryHive::Parse(*bytes, RootName(hive), slot.file.string())
+                               : RegistryHive(RootName(hive));
+  slot.batch = std::make_unique<Batch>(Batch{std::move(file_lock), std::move(current)});
+}
+
+void DesktopRegistry::EndWriteBatch(Hive hive, bool write) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Cached& slot = Slot(hive);
+  if (!slot.batch || --slot.batch->depth > 0) return;
+  // The lock goes with the batch, whether the write succeeds or not.
+  std::unique_ptr<Batch> batch = std::move(slot.batch);
+  if (!write || !batch->changed) return;
+  std::string bytes = batch->hive.Write();
+  WriteStateFileAtomically(slot.file, bytes);
+  slot.hive = std::move(batch->hive);
+  slot.bytes = std::move(bytes);
 }
 
 long DesktopRegistry::Flush(Hive) {

@@ -144,10 +144,11 @@ TEST_F(ProgramsTest, FirstRunRegistersAndInstallsTheToolbarIconsOnce) {
 TEST_F(ProgramsTest, FirstRunWithAFailedCheckAsksWhetherToStartAndNoEndsIt) {
   // Without the Domino objects the automatic check fails at its COM test:
   // the check window shows why, with its help page, and the start-up asks
-  // whether to start nevertheless; its default, No, ends the run.
+  // whether to start nevertheless; its default, No, ends the run (exit 1:
+  // the job was not done).
   ASSERT_EQ(Rvdesk({"notes", "client", "--com", "no"}), 0);
   ASSERT_EQ(Rvdesk({"journal", "--clear"}), 0);
-  ASSERT_EQ(Ravelin(), 0);
+  ASSERT_EQ(Ravelin(), 1);
   std::vector<nlohmann::json> entries;
   std::istringstream lines(Journal());
   for (std::string line; std::getline(lines, line);) entries.push_back(nlohmann::json::parse(line));

@@ -44,12 +44,25 @@ struct Command {
   std::string summary;  // what it does, one line for rvdesk --help
   std::string example;  // typical calls for `rvdesk COMMAND --help`, one a line
   CommandSetup setup;
+  // False only for the command that makes a desktop (init); every other one
+  // refuses a folder that is not an initialised desktop.
+  bool needs_desktop = true;
 };
 
 std::vector<Command>& Commands();
 
 struct Registrar {
-  explicit Registrar(Command command) { Commands().push_back(std::move(command)); }
+  explicit Registrar(Command command) {
+    if (command.needs_desktop) {
+      command.setup = [setup = std::move(command.setup)](CLI::App& app) -> CommandFunction {
+        return [run = setup(app)](Invocation& call) {
+          call.desktop.RequireInitialised();  // AutomationError: the message, exit 1
+          return run(call);
+        };
+      };
+    }
+    Commands().push_back(std::move(command));
+  }
 };
 
 // The usual setup: an Options struct with `void Declare(CLI::App&)`, and a

@@ -135,6 +135,6 @@ int Init(Invocation& call, InitOptions& options) {
 RVDESK_COMMAND("init",
                "create the desktop: empty hives, notes.ini, journal (files already there are "
                "kept), or from examples/NAME",
-               "rvdesk --desktop ~/ravelin-desktop init --example demo", Parsed(Init));
+               "rvdesk --desktop ~/ravelin-desktop init --example demo", Parsed(Init), false);
 
 }  // namespace rv::rvdesk

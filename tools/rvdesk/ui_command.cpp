@@ -103,6 +103,9 @@ int Preview(Invocation& call, PreviewOptions& options) {
   } catch (const ::rv::desktop::UiScriptError& error) {
     call.err << "rvdesk ui: " << error.what() << "\n";
     return 1;
+  } catch (const ::rv::desktop::UiUnavailableError& error) {
+    call.err << "rvdesk ui: " << error.what() << "\n";  // built without the Qt dialogs
+    return 1;
   }
   call.out << args[1] << "\n";
   return 0;

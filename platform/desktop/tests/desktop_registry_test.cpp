@@ -110,6 +110,40 @@ TEST_F(DesktopRegistryTest, AnswersWithTheRegistrysErrorCodes) {
   EXPECT_EQ(registry.Flush(Hive::kCurrentUser), 0);
 }
 
+TEST_F(DesktopRegistryTest, ABatchReachesTheFileInOneWriteAndEachChangeAnswersAsAlone) {
+  DesktopRegistry registry(Paths());
+  DesktopRegistry other(Paths());
+  ASSERT_EQ(registry.CreateKey(Hive::kCurrentUser, kSettingsKey, nullptr), 0);
+  ASSERT_EQ(registry.SetValue(Hive::kCurrentUser, kSettingsKey, "COM", Text("X")), 0);
+  const std::optional<std::string> old_file = ReadStateFile(Paths().UserHive());
+
+  for (bool write : {false, true}) {
+    SCOPED_TRACE(write ? "written" : "dropped");
+    registry.BeginWriteBatch(Hive::kCurrentUser);
+    EXPECT_EQ(registry.SetValue(Hive::kCurrentUser, kSettingsKey, "COM", Text("D")), 0);
+    EXPECT_EQ(registry.SetValue(Hive::kCurrentUser, kSettingsKey, "LNMaxDocs", Dword(35)), 0);
+    EXPECT_EQ(registry.SetValue(Hive::kCurrentUser, "Missing", "x", Text("y")),
+              registry_error::kFileNotFound);
+    EXPECT_EQ(registry.SetValue(Hive::kCurrentUser, kSettingsKey, "bad\nname", Text("y")),
+              registry_error::kInvalidParameter);
+    // The batch sees its own changes; the file (and another program) does not yet.
+    RegistryValue value;
+    ASSERT_EQ(registry.QueryValue(Hive::kCurrentUser, kSettingsKey, "COM", &value), 0);
+    EXPECT_EQ(value, Text("D"));
+    EXPECT_EQ(ReadStateFile(Paths().UserHive()), old_file);
+    ASSERT_EQ(other.QueryValue(Hive::kCurrentUser, kSettingsKey, "COM", &value), 0);
+    EXPECT_EQ(value, Text("X"));
+    registry.EndWriteBatch(Hive::kCurrentUser, write);
+
+    ASSERT_EQ(other.QueryValue(Hive::kCurrentUser, kSettingsKey, "COM", &value), 0);
+    EXPECT_EQ(value, Text(write ? "D" : "X"));
+    EXPECT_EQ(other.QueryValue(Hive::kCurrentUser, kSettingsKey, "LNMaxDocs", &value),
+              write ? 0 : registry_error::kFileNotFound);
+  }
+  // The lock is free again: the next change goes straight through.
+  EXPECT_EQ(other.SetValue(Hive::kCurrentUser, kSettingsKey, "WP", Text("P")), 0);
+}
+
 TEST_F(DesktopRegistryTest, AMalformedHiveFailsTheWriteAndStaysAsItWas) {
   const std::string broken =
       "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software]\r\n"

@@ -26,6 +26,11 @@ struct Outcome {
 
 class RvdeskNotesTest : public testing::NotesDesktopTest {
  protected:
+  void SetUp() override {
+    testing::NotesDesktopTest::SetUp();
+    ASSERT_EQ(Rvdesk({"init"}).status, 0);
+  }
+
   // Runs rvdesk on the test desktop; no shell is involved.
   Outcome Rvdesk(std::vector<std::string> args) {
     args.insert(args.begin(), {"--desktop", root_.string()});

@@ -177,3 +177,42 @@ TEST_F(RvdeskTest, JournalPrintsLinesOrAnArrayAndClears) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every command but init needs a desktop made by init; pointed at another
+// folder it says so, names the way to make one and writes nothing there.
+TEST_F(RvdeskTest, CommandsOtherThanInitRefuseAFolderThatIsNoDesktop) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"install"},
+      {"reg", "set", "HKCU", "Software\\Ravelin3\\Settings", "CheckFirst", "0"},
+      {"reg", "show", "HKLM"},
+      {"journal", "--clear"},
+      {"notes", "env", "set", "RVCommand", "MMAPP"},
+      {"notes", "client", "--running", "yes"},
+      {"mm", "new", "Map1"},
+  };
+  for (bool folder_exists : {false, true}) {
+    if (folder_exists) fs::create_directories(desktop_ / "notes");  // a folder, but no desktop
+    for (const std::vector<std::string>& command : commands) {
+      SCOPED_TRACE(command[0] + (command.size() > 1 ? " " + command[1] : ""));
+      Result run = Run(command);
+      EXPECT_EQ(run.code, 1);
+      EXPECT_THAT(run.err,
+                  HasSubstr(folder_exists ? desktop_.string() + " is not a Ravelin desktop (it "
+                                                                "has no registry/"
+                                          : "there is no desktop in " + desktop_.string()));
+      EXPECT_THAT(run.err,
+                  HasSubstr("; make one with: rvdesk --desktop " + desktop_.string() + " init\n"));
+    }
+    EXPECT_EQ(fs::exists(desktop_), folder_exists);
+    if (folder_exists) {
+      EXPECT_FALSE(fs::exists(desktop_ / "registry"));
+      EXPECT_TRUE(fs::is_empty(desktop_ / "notes"));
+    }
+  }
+  ASSERT_EQ(Run({"init"}).code, 0);
+  EXPECT_EQ(Run({"reg", "show", "HKLM"}).code, 0);
+}
+
+}  // namespace
