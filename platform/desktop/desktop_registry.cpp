@@ -32,9 +32,11 @@ const std::filesystem::path& DesktopRegistry::File(Hive hive) const {
 const RegistryHive& DesktopRegistry::Current(Hive hive) {
   Cached& slot = Slot(hive);
   if (slot.batch) return slot.batch->hive;
-  // Reading the file each time is cheap next to parsing it; the parsed hive
-  // is reused while the bytes are the same, so another program's change is
-  // always seen.
+  // Another program's change replaces the file, which changes its stamp: the
+  // parsed hive is reused while the stamp (or else the bytes) stay the same,
+  // so a change is always seen and a read of a large hive stays cheap.
+  FileStamp stamp = StampOf(slot.file);
+  if (slot.hive && stamp == slot.stamp) return *slot.hive;
   std::optional<std::string> bytes = ReadStateFile(slot.file);
   if (!slot.hive || bytes != slot.bytes) {
     RegistryHive parsed = bytes ? RegistryHive::Parse(*bytes, RootName(hive), slot.file.string())
@@ -42,6 +44,7 @@ const RegistryHive& DesktopRegistry::Current(Hive hive) {
     slot.hive = std::move(parsed);
     slot.bytes = std::move(bytes);
   }
+  slot.stamp = stamp;
   return *slot.hive;
 }
 
@@ -71,6 +74,7 @@ bool DesktopRegistry::Update(Hive hive, Change&& change) {
   if (written) {
     slot.hive = std::move(written);
     slot.bytes = std::move(written_bytes);
+    slot.stamp = StampOf(slot.file);
   }
   return changed;
 }
@@ -166,6 +170,7 @@ void DesktopRegistry::EndWriteBatch(Hive hive, bool write) {
   WriteStateFileAtomically(slot.file, bytes);
   slot.hive = std::move(batch->hive);
   slot.bytes = std::move(bytes);
+  slot.stamp = StampOf(slot.file);
 }
 
 long DesktopRegistry::Flush(Hive) {

@@ -63,6 +63,7 @@ class DesktopRegistry : public Registry {
   struct Cached {
     std::filesystem::path file;
     std::optional<std::string> bytes;  // what the parsed hive was read from
+    FileStamp stamp;                   // the file's stamp when they were read or written
     std::optional<RegistryHive> hive;
     std::unique_ptr<Batch> batch;
   };

@@ -92,18 +92,23 @@ TEST(PathText, Utf8RoundTripsThroughAPath) {
 
 TEST(InstallationPath, OneSeparatorBetweenMainDirAndEachPartAndNoneWithoutAnAbsoluteMainDir) {
   const std::string sep(1, PathSeparator());
-  const std::string expected = "/opt/Ravelin3" + sep + "Notes65" + sep + "Glyphset";
+  // A folder and a root that are absolute where the test runs.
+  const bool windows = PathSeparator() == '\\';
+  const std::string folder = windows ? "C:\\Ravelin3" : "/opt/Ravelin3";
+  const std::string root = windows ? "C:\\" : "/";
+  const std::string expected = folder + sep + "Notes65" + sep + "Glyphset";
   struct Case {
     std::string main_dir;
     std::optional<std::string> path;
   };
   const Case cases[] = {
-      {"/opt/Ravelin3/", expected},
-      {"/opt/Ravelin3", expected},
-      // Written on Windows, or twice.
-      {"/opt/Ravelin3\\", expected},
-      {"/opt/Ravelin3//", expected},
-      {"/", "/Notes65" + sep + "Glyphset"},
+      {folder + sep, expected},
+      {folder, expected},
+      // Written on the other platform, or twice.
+      {folder + "\\", expected},
+      {folder + "/", expected},
+      {folder + "//", expected},
+      {root, root + "Notes65" + sep + "Glyphset"},
       // Nothing relative to the current folder.
       {"", std::nullopt},
       {"Ravelin3/", std::nullopt},

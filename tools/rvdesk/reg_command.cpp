@@ -155,7 +155,12 @@ int Set(Invocation& call, SetOptions& options) {
   if (result == registry_error::kSuccess) result = registry.SetValue(hive, key, name, value);
   if (result != registry_error::kSuccess) {
     call.err << "rvdesk reg set: cannot set '" << name << "' in " << DesktopRegistry::RootName(hive)
-             << "\\" << key << " (error " << result << ")\n";
+             << "\\" << key << " (error " << result << ")";
+    if (!desktop::RegistryHive::IsValidKeyPath(key)) {
+      call.err << ": a key path has at most " << desktop::kMaxKeyDepth
+               << " levels of non-empty names without control characters";
+    }
+    call.err << "\n";
     return 1;
   }
   return 0;
@@ -191,7 +196,7 @@ struct ShowOptions : Place {
 
 int Show(Invocation& call, ShowOptions& options) {
   DesktopRegistry registry(call.desktop);
-  call.out << registry.Load(options.Root()).Write();
+  call.out << registry.Load(options.Root()).Text();
   return 0;
 }
 

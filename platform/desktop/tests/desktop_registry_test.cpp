@@ -14,6 +14,7 @@
 #include "shared/automation_error.h"
 #include "shared/settings.h"
 #include "shared/testing/fake_platform.h"
+#include "shared/testing/hive_text.h"
 
 namespace rv::desktop {
 namespace {
@@ -72,12 +73,13 @@ TEST_F(DesktopRegistryTest, WritesAreSeenByAnotherInstanceAndLandInTheFile) {
             registry_error::kFileNotFound);
 
   std::string file = *ReadStateFile(Paths().UserHive());
-  EXPECT_EQ(file,
+  EXPECT_EQ(file.substr(0, 2), "\xFF\xFE");
+  EXPECT_EQ(rv::testing::HiveText(file),
             "Windows Registry Editor Version 5.00\n\n"
             "[HKEY_CURRENT_USER\\Software]\n\n"
             "[HKEY_CURRENT_USER\\Software\\Ravelin3]\n\n"
             "[HKEY_CURRENT_USER\\Software\\Ravelin3\\Settings]\n"
-            "\"LNMaxDocs\"=dword:0000001f\n");
+            "\"LNMaxDocs\"=dword:0000001f\n\n");
   EXPECT_FALSE(fs::exists(Paths().MachineHive()));
 }
 
@@ -94,6 +96,16 @@ TEST_F(DesktopRegistryTest, AnswersWithTheRegistrysErrorCodes) {
             registry_error::kFileNotFound);
   EXPECT_EQ(registry.CreateKey(Hive::kCurrentUser, "A\\\\B", nullptr),
             registry_error::kInvalidParameter);
+  // Keys nest at most 512 levels, as on Windows.
+  std::string deep = "K";
+  for (int i = 1; i < 512; ++i) deep += "\\K";
+  EXPECT_EQ(registry.CreateKey(Hive::kCurrentUser, deep, nullptr), 0);
+  EXPECT_EQ(registry.CreateKey(Hive::kCurrentUser, deep + "\\K", nullptr),
+            registry_error::kInvalidParameter);
+  EXPECT_EQ(registry.SetValue(Hive::kCurrentUser, deep + "\\K", "x", Text("y")),
+            registry_error::kInvalidParameter);
+  EXPECT_FALSE(registry.KeyExists(Hive::kCurrentUser, deep + "\\K"));
+  EXPECT_EQ(registry.DeleteKey(Hive::kCurrentUser, "K"), 0);
   EXPECT_EQ(registry.DeleteKey(Hive::kCurrentUser, ""), registry_error::kAccessDenied);
   ASSERT_EQ(registry.CreateKey(Hive::kCurrentUser, "A\\B\\C", nullptr), 0);
   EXPECT_EQ(registry.SetValue(Hive::kCurrentUser, "A", "bad\nname", Text("y")),

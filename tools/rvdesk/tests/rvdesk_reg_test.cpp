@@ -11,6 +11,7 @@
 
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/journal.h"
+#include "shared/testing/hive_text.h"
 #include "shared/testing/run_process.h"
 
 namespace {
@@ -18,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using Result = rv::testing::ProcessResult;
+using rv::testing::HiveText;
 using rv::testing::ReadWholeFile;
 
 class RvdeskTest : public ::testing::Test {
@@ -41,8 +43,10 @@ class RvdeskTest : public ::testing::Test {
 TEST_F(RvdeskTest, InitThenSetAndGetADwordCaseInsensitively) {
   ASSERT_EQ(Run({"init"}).code, 0);
   rv::desktop::DesktopPaths paths(desktop_);
-  EXPECT_EQ(ReadWholeFile(paths.UserHive()), "Windows Registry Editor Version 5.00\n");
-  EXPECT_EQ(ReadWholeFile(paths.MachineHive()), "Windows Registry Editor Version 5.00\n");
+  // Empty hives, in the registry editor's UTF-16 form.
+  EXPECT_EQ(HiveText(ReadWholeFile(paths.UserHive())), "Windows Registry Editor Version 5.00\n\n");
+  EXPECT_EQ(HiveText(ReadWholeFile(paths.MachineHive())),
+            "Windows Registry Editor Version 5.00\n\n");
   EXPECT_EQ(ReadWholeFile(paths.NotesIni()), "[Notes]\n");
   EXPECT_TRUE(fs::exists(paths.Journal()));
   EXPECT_TRUE(fs::is_directory(paths.NotesData()));
@@ -54,7 +58,7 @@ TEST_F(RvdeskTest, InitThenSetAndGetADwordCaseInsensitively) {
   Result get = Run({"reg", "get", "HKCU", "Software\\Ravelin3\\Settings", "lnmaxdocs"});
   EXPECT_EQ(get.code, 0) << get.err;
   EXPECT_EQ(get.out, "30\n");
-  EXPECT_THAT(ReadWholeFile(paths.UserHive()),
+  EXPECT_THAT(HiveText(ReadWholeFile(paths.UserHive())),
               HasSubstr("\n[HKEY_CURRENT_USER\\Software\\Ravelin3\\Settings]\n"
                         "\"LNMaxDocs\"=dword:0000001e\n"));
 
@@ -78,8 +82,11 @@ TEST_F(RvdeskTest, MissingValuesAndBadInputAreReported) {
     int code;
     const char* message;
   };
+  std::string deep = "K";
+  for (int i = 0; i < 512; ++i) deep += "\\K";
   const Case cases[] = {
       {{"reg", "get", "HKCU", "Software\\None", "x"}, 1, "no value 'x'"},
+      {{"reg", "set", "HKCU", deep, "n", "v"}, 1, "a key path has at most 512 levels"},
       {{"reg", "get", "HKCR", "Software", "x"}, 2, "unknown hive 'HKCR'"},
       {{"reg", "get", "HKCU", "Software"}, 2, "usage"},
       {{"reg", "set", "HKCU", "Software\\A", "n", "12x", "--dword"}, 2, "no 32-bit number"},
