@@ -39,6 +39,9 @@ struct LinkerContext : CheckContext {
   bool CMDocContent = false;
   std::string CMDocContentForm;
   bool CMWithoutLinks = false;
+  // True while a document imported before refreshes its topic: the
+  // attachment subtopics it already has are used again.
+  bool refreshing = false;
 };
 
 }  // namespace rv

@@ -52,7 +52,7 @@ TEST(FrmOptionsOnTheDesktop, SavingReachesTheHiveInOneWrite) {
   form.cmdApply.UserClick();
 
   // Every value went in, in its order, and none reached the file alone.
-  ASSERT_EQ(registry.after_each_value.size(), 12u);
+  ASSERT_EQ(registry.after_each_value.size(), 13u);
   for (const std::optional<std::string>& hive : registry.after_each_value) {
     EXPECT_EQ(hive, old_hive);
   }

@@ -52,6 +52,7 @@ TEST_F(FrmOptionsTest, LoadShowsTheSettingsInTheControls) {
   context.settings.COM = true;
   context.settings.DocContent = false;
   context.settings.WP = "P";
+  context.settings.LNRefresh = true;
   frmOptions form(context);
   form.Load();
 
@@ -69,6 +70,8 @@ TEST_F(FrmOptionsTest, LoadShowsTheSettingsInTheControls) {
   EXPECT_TRUE(form.chkDocAttachment.Value());
   EXPECT_FALSE(form.chkClipboard.Value());
   EXPECT_TRUE(form.chkPassword.Value());
+  EXPECT_TRUE(form.chkRefresh.Value());
+  EXPECT_EQ(form.chkRefresh.Caption(), "Update topics already imported");
   EXPECT_EQ(form.LNResName.ItemText(2), "Resources as common name (Jo Sample)");
   EXPECT_EQ(form.LNTextImport.ListCount(), 3);
   EXPECT_EQ(form.MMCommandsMP.ItemText(0), "Commands with dialog as default");
@@ -127,7 +130,7 @@ TEST_F(FrmOptionsTest, SaveWritesEveryValueInTheTableOrderWithItsType) {
   form.LNTextImport.SetListIndex(2);
   form.LNMaxDocs.SetText("75");
   for (CheckBox* box : {&form.chkPassword, &form.chkCOM, &form.chkDocContent,
-                        &form.chkDocAttachment, &form.chkClipboard}) {
+                        &form.chkDocAttachment, &form.chkClipboard, &form.chkRefresh}) {
     box->SetValue(false);
   }
   registry.set_order.clear();
@@ -136,12 +139,12 @@ TEST_F(FrmOptionsTest, SaveWritesEveryValueInTheTableOrderWithItsType) {
   EXPECT_EQ(registry.set_order,
             (std::vector<std::string>{"LNMaxDocs", "LNStartTime", "LNTextImport", "MP2",
                                       "TaskFollow", "COM", "DocContent", "NotesReadOnly",
-                                      "LNClipboard", "WP", "ResName", "LNPicklist"}));
+                                      "LNClipboard", "WP", "ResName", "LNPicklist", "LNRefresh"}));
   EXPECT_EQ(UserDword("LNMaxDocs"), 75u);
   EXPECT_EQ(UserText("LNStartTime"), "08:30:00");
   EXPECT_EQ(UserDword("LNTextImport"), 2u);
   EXPECT_EQ(UserDword("TaskFollow"), 0u);
-  for (const char* name : {"COM", "DocContent", "NotesReadOnly", "LNClipboard"}) {
+  for (const char* name : {"COM", "DocContent", "NotesReadOnly", "LNClipboard", "LNRefresh"}) {
     EXPECT_EQ(UserText(name), "X") << name;
   }
   EXPECT_EQ(UserText("WP"), "");
@@ -153,10 +156,12 @@ TEST_F(FrmOptionsTest, SaveWritesEveryValueInTheTableOrderWithItsType) {
 
   // Ticked boxes store their letters.
   for (CheckBox* box : {&form.chkPassword, &form.chkCOM, &form.chkDocContent,
-                        &form.chkDocAttachment, &form.chkClipboard}) {
+                        &form.chkDocAttachment, &form.chkClipboard, &form.chkRefresh}) {
     box->SetValue(true);
   }
   form.SaveOptions();
+  EXPECT_EQ(UserText("LNRefresh"), "U");
+  EXPECT_TRUE(context.settings.LNRefresh);
   EXPECT_EQ(UserText("COM"), "D");
   EXPECT_EQ(UserText("DocContent"), "C");
   EXPECT_EQ(UserText("NotesReadOnly"), "R");
@@ -172,9 +177,11 @@ TEST_F(FrmOptionsTest, WhatTheSettingsLoadReadsBackIsWhatWasSaved) {
   form.LNPicklist.SetListIndex(0);
   form.chkClipboard.SetValue(false);
   form.chkCOM.SetValue(true);
+  form.chkRefresh.SetValue(true);
   form.SaveOptions();
 
   Settings loaded = LoadSettings(registry, locale);
+  EXPECT_TRUE(loaded.LNRefresh);
   EXPECT_EQ(loaded.LNStartTime, MakeTime(17, 45, 0));
   EXPECT_EQ(loaded.ResName, "C");
   EXPECT_EQ(loaded.LNPickList, "P");

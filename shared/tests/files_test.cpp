@@ -8,6 +8,7 @@
 #include <string>
 
 #include "shared/automation_error.h"
+#include "shared/testing/temp_folder.h"
 
 namespace rv {
 namespace {
@@ -16,15 +17,6 @@ namespace fs = std::filesystem;
 
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = Utf8FromPath(
-        fs::path(::testing::TempDir()) /
-        ("files_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())));
-    fs::remove_all(PathFromUtf8(dir_));
-    fs::create_directories(PathFromUtf8(dir_));
-  }
-  void TearDown() override { fs::remove_all(PathFromUtf8(dir_)); }
-
   long ErrorOf(const std::function<void()>& call) {
     try {
       call();
@@ -34,7 +26,8 @@ class FilesTest : public ::testing::Test {
     return 0;
   }
 
-  std::string dir_;
+  testing::TempFolder folder_;
+  std::string dir_ = Utf8FromPath(folder_.Path());
 };
 
 TEST_F(FilesTest, WritingReplacesAnExistingFileAndLeavesNoTemporaryFile) {
