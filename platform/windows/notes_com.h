@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/windows/dispatch.h"
 #include "shared/notes_component.h"

@@ -211,13 +211,9 @@ TEST_F(ComBindingsTest, DocumentValuesItemsAndRichTextComeBackAsOurTypes) {
     if (args[0].AsText() == "Subject") return Of(ComList{ComValue("Apollo")});
     return Of(ComList{ComValue(1.5), ComValue(DateTime{46000})});
   };
-  // Items: one text item, one rich text item, in an array of objects.
+  // A document without items answers Empty; the first item asked for is
+  // a text item, the second a rich text item.
   int item = 0;
-  script_["Document.Items"] = [](const ComList&) {
-    Answer answer;
-    answer.object_type = "";
-    return answer;
-  };
   script_["Item.Type"] = [&item](const ComList&) { return Of(++item == 1 ? 1280 : 1); };
   script_["Document.GetFirstItem"] = [](const ComList&) { return Object("Item"); };
   g_log.clear();
