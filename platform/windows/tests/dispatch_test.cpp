@@ -298,6 +298,18 @@ TEST(VariantKinds, ServerKindsBecomeOurValues) {
          V_UI4(v) = 4000000000u;
        },
        ComKind::kNumber, 4000000000.0},
+      {"VT_UINT",
+       [](VARIANT* v) {
+         V_VT(v) = VT_UINT;
+         V_UINT(v) = 12;
+       },
+       ComKind::kInteger, 12},
+      {"VT_UI8",
+       [](VARIANT* v) {
+         V_VT(v) = VT_UI8;
+         V_UI8(v) = 1ull << 40;
+       },
+       ComKind::kNumber, 1099511627776.0},
       {"VT_I8",
        [](VARIANT* v) {
          V_VT(v) = VT_I8;
@@ -412,6 +424,17 @@ TEST(VariantKinds, ServerKindsBecomeOurValues) {
     }
     ::VariantClear(&v);
   }
+}
+
+TEST_F(DispatchTest, AnUnknownPointerIsCalledThroughItsDispatchInterface) {
+  VARIANT v;
+  ::VariantInit(&v);
+  V_VT(&v) = VT_UNKNOWN;
+  V_UNKNOWN(&v) = server_;
+  server_->AddRef();
+  ComValue value = FromVariant(v, &channel_, "Test");
+  ::VariantClear(&v);
+  EXPECT_EQ(Call(value.AsObject(), "Echo", {ComValue(5)}).AsInteger(), 5);
 }
 
 TEST(VariantKinds, ByReferenceValuesAreReadThroughTheirReference) {
