@@ -8,6 +8,7 @@
 #include <string>
 
 #include "linker/check/check_context.h"
+#include "linker/template_cache.h"
 
 namespace rv {
 
@@ -32,6 +33,9 @@ struct LinkerContext : CheckContext {
   bool CMDocContent = false;
   std::string CMDocContentForm;
   bool CMWithoutLinks = false;
+
+  // Template texts already read in this run, checked against their files.
+  TemplateTextCache template_texts;
 };
 
 }  // namespace rv

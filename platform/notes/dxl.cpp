@@ -3,7 +3,8 @@
 #include <sodium.h>
 
 #include <algorithm>
-#include <cctype>  // isspace
+#include <cctype>    // isspace
+#include <charconv>  // from_chars
 #include <cmath>
 #include <cstdio>   // snprintf
 #include <cstring>  // strlen
@@ -182,24 +183,44 @@ void CollectParagraphs(pugi::xml_node node, RichText* rich, int depth) {
   }
 }
 
+std::string_view TrimmedView(std::string_view text) {
+  std::size_t begin = 0, end = text.size();
+  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
+  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+  return text.substr(begin, end - begin);
+}
+
 double ParseNumber(const LoadContext& context, pugi::xml_node node) {
-  std::string text = TrimBlanks(node.text().get());
+  std::string_view text = TrimmedView(node.text().get());
   if (text.empty()) return 0.0;
-  std::istringstream in(text);
-  in.imbue(std::locale::classic());
+  // from_chars reads the C locale's form without a stream per number; a
+  // leading "+" (which streams accept) is skipped first.
+  std::string_view digits = text;
+  if (digits.size() > 1 && digits[0] == '+' && digits[1] != '-' && digits[1] != '+') {
+    digits.remove_prefix(1);
+  }
   double value = 0;
-  in >> value;
-  if (in.fail() || !in.eof() || !std::isfinite(value)) {
-    Bad(*context.file, context.Line(node), "\"" + text + "\" is no number");
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value)) {
+    Bad(*context.file, context.Line(node), "\"" + std::string(text) + "\" is no number");
   }
   return value;
 }
 
 DateTime ParseDate(const LoadContext& context, pugi::xml_node node) {
-  std::string text = TrimBlanks(node.text().get());
+  std::string_view text = TrimmedView(node.text().get());
   auto value = ParseDxlDateTime(text);
-  if (!value) Bad(*context.file, context.Line(node), "\"" + text + "\" is no date-time");
+  if (!value) {
+    Bad(*context.file, context.Line(node), "\"" + std::string(text) + "\" is no date-time");
+  }
   return *value;
+}
+
+// A list of one value, moved in (a braced list would copy its text).
+ValueList OneValue(Value value) {
+  ValueList values;
+  values.push_back(std::move(value));
+  return values;
 }
 
 ItemData ParseItem(const LoadContext& context, pugi::xml_node node) {
@@ -216,13 +237,13 @@ ItemData ParseItem(const LoadContext& context, pugi::xml_node node) {
   if (node.attribute("authors").as_bool()) text_type = notes_item_type::kAuthors;
   if (!value) {
     item.type = text_type;
-    item.values = {Value("")};
+    item.values = OneValue(Value(""));
     return item;
   }
   std::string_view kind = value.name();
   if (kind == "text") {
     item.type = text_type;
-    item.values = {Value(std::string(value.text().get()))};
+    item.values = OneValue(Value(std::string(value.text().get())));
   } else if (kind == "textlist") {
     item.type = text_type;
     for (pugi::xml_node text : value.children("text")) {
@@ -230,7 +251,7 @@ ItemData ParseItem(const LoadContext& context, pugi::xml_node node) {
     }
   } else if (kind == "number") {
     item.type = notes_item_type::kNumbers;
-    item.values = {Value(ParseNumber(context, value))};
+    item.values = OneValue(Value(ParseNumber(context, value)));
   } else if (kind == "numberlist") {
     item.type = notes_item_type::kNumbers;
     for (pugi::xml_node number : value.children("number")) {
@@ -238,7 +259,7 @@ ItemData ParseItem(const LoadContext& context, pugi::xml_node node) {
     }
   } else if (kind == "datetime") {
     item.type = notes_item_type::kDateTimes;
-    item.values = {Value(ParseDate(context, value))};
+    item.values = OneValue(Value(ParseDate(context, value)));
   } else if (kind == "datetimelist") {
     item.type = notes_item_type::kDateTimes;
     for (pugi::xml_node entry : value.children()) {
@@ -258,37 +279,40 @@ ItemData ParseItem(const LoadContext& context, pugi::xml_node node) {
     } catch (const AutomationError&) {
       Bad(*context.file, context.Line(node), "rich text nested too deeply");
     }
+    std::size_t length = 0;
+    for (const std::string& paragraph : rich->paragraphs) length += paragraph.size() + 2;
     std::string joined;
+    joined.reserve(length);
     for (std::size_t i = 0; i < rich->paragraphs.size(); ++i) {
       if (i > 0) joined.append("\r\n");
       joined.append(rich->paragraphs[i]);
     }
-    item.values = {Value(joined)};
+    item.values = OneValue(Value(std::move(joined)));
     item.rich = std::move(rich);
   } else if (kind == "object") {
     pugi::xml_node file = value.child("file");
     if (!file) {
       item.type = notes_item_type::kEmbeddedObject;
-      item.values = {Value("")};
+      item.values = OneValue(Value(""));
     } else {
       auto attachment = std::make_shared<Attachment>();
       attachment->name = file.attribute("name").value();
       attachment->filedata = file.child("filedata");
       item.type = notes_item_type::kAttachment;
-      item.values = {Value(attachment->name)};
+      item.values = OneValue(Value(attachment->name));
       item.file = std::move(attachment);
     }
   } else if (kind == "formula") {
     item.type = notes_item_type::kFormula;
-    item.values = {Value(std::string(value.text().get()))};
+    item.values = OneValue(Value(std::string(value.text().get())));
   } else if (kind == "rawitemdata" || kind == "itemdata") {
     item.type = value.attribute("type").as_int(notes_item_type::kUserData);
-    item.values = {Value("")};
+    item.values = OneValue(Value(""));
   } else {
     item.type = notes_item_type::kUserData;
-    item.values = {Value("")};
+    item.values = OneValue(Value(""));
   }
-  if (item.values.empty()) item.values = {Value("")};
+  if (item.values.empty()) item.values = OneValue(Value(""));
   return item;
 }
 
@@ -346,10 +370,10 @@ NoteData ParseNote(pugi::xml_node node) {
   note.unid = Upper(info.attribute("unid").value());
   note.note_id = Lower(info.attribute("noteid").value());
   if (pugi::xml_node created = info.child("created").child("datetime")) {
-    note.created = ParseDxlDateTime(TrimBlanks(created.text().get())).value_or(DateTime{});
+    note.created = ParseDxlDateTime(TrimmedView(created.text().get())).value_or(DateTime{});
   }
   if (pugi::xml_node modified = info.child("modified").child("datetime")) {
-    note.modified = ParseDxlDateTime(TrimBlanks(modified.text().get())).value_or(DateTime{});
+    note.modified = ParseDxlDateTime(TrimmedView(modified.text().get())).value_or(DateTime{});
   }
   return note;
 }
@@ -615,6 +639,7 @@ std::vector<ItemData> ParseItems(pugi::xml_node note, const std::string& file) {
   LoadContext context{&empty, &file};
   std::vector<ItemData> items;
   for (pugi::xml_node item : note.children("item")) items.push_back(ParseItem(context, item));
+  for (std::size_t i = 0; i < items.size(); ++i) items[i].serial = i + 1;
   return items;
 }
 
@@ -676,7 +701,7 @@ std::shared_ptr<DatabaseData> LoadDxl(const std::string& text, const std::string
             item.name = "Form";
             item.type = notes_item_type::kText;
             item.summary = true;
-            item.values = {Value(form)};
+            item.values = OneValue(Value(form));
             item.from_form_attribute = true;
             note.items.insert(note.items.begin(), std::move(item));
           }
@@ -701,6 +726,8 @@ std::shared_ptr<DatabaseData> LoadDxl(const std::string& text, const std::string
         if (name == "form") data->forms.push_back(std::move(form));
       }
     }
+    // Items are numbered within their note; document objects refer to them so.
+    for (std::size_t i = 0; i < note.items.size(); ++i) note.items[i].serial = i + 1;
     if (note.kind == NoteKind::kProfile) data->profiles.push_back(data->notes.size());
     data->notes.push_back(std::move(note));
   }
