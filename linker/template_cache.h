@@ -20,7 +20,8 @@ class TemplateTextCache {
   template <typename Read>
   std::string Text(const std::string& path, Read&& read) {
     Stamp stamp = StampOf(path);
-    if (auto found = entries_.find(path); found != entries_.end() && Trusted(found->second, stamp)) {
+    if (auto found = entries_.find(path);
+        found != entries_.end() && Trusted(found->second, stamp)) {
       return found->second.text;
     }
     // Stamped before reading: a change while reading shows as a new stamp.

@@ -360,17 +360,30 @@ void Map::Index() {
   (void)topic_count;
 }
 
+namespace {
+
+// Serialises straight into one string: no stream buffer copied out after.
+class StringWriter : public pugi::xml_writer {
+ public:
+  explicit StringWriter(std::string* out) : out_(out) {}
+  void write(const void* data, std::size_t size) override {
+    out_->append(static_cast<const char*>(data), size);
+  }
+
+ private:
+  std::string* out_;
+};
+
+}  // namespace
+
 std::string Map::DocumentXml() const {
-  std::ostringstream out;
-  doc_->save(out, "", pugi::format_raw, pugi::encoding_utf8);
-  return out.str();
+  std::string xml;
+  StringWriter writer(&xml);
+  doc_->save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+  return xml;
 }
 
-std::string Map::Save() const {
-  MmapArchive copy = archive_;
-  copy.SetDocumentXml(DocumentXml());
-  return copy.ToBytes();
-}
+std::string Map::Save() const { return archive_.ToBytesWith(DocumentXml()); }
 
 // ------------------------------------------------------------------ nodes
 
@@ -620,15 +633,11 @@ void Map::SetNotesXhtml(const std::string& oid, std::string_view xhtml) {
     if (pugi::xml_node data = Child(group, "NotesXhtmlData")) group.remove_child(data);
     return;
   }
-  std::string normal = NormalizeXhtml(xhtml);
-  pugi::xml_document parsed;
-  if (!parsed.load_buffer(normal.data(), normal.size(),
-                          pugi::parse_default | pugi::parse_ws_pcdata)) {
-    throw AutomationError(error_number::kInvalidCall, "The notes are not valid XHTML");
-  }
   pugi::xml_node data = EnsureChild(EnsureChild(topic, "NotesGroup"), "NotesXhtmlData");
   while (pugi::xml_node child = data.first_child()) data.remove_child(child);
-  pugi::xml_node html = data.append_copy(parsed.document_element());
+  // Read once, straight into the map, and the preview taken from that tree.
+  pugi::xml_node html = data.append_child("html");
+  ReadXhtmlInto(xhtml, html);
   std::string preview = XhtmlToText(html);
   if (!data.attribute("PreviewPlainText")) data.append_attribute("PreviewPlainText");
   data.attribute("PreviewPlainText").set_value(preview.c_str());

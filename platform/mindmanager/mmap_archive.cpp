@@ -84,7 +84,9 @@ MmapArchive MmapArchive::FromBytes(std::string_view zip_bytes) {
   return archive;
 }
 
-std::string MmapArchive::ToBytes() const {
+std::string MmapArchive::ToBytes() const { return ToBytesWith(document_xml_); }
+
+std::string MmapArchive::ToBytesWith(std::string_view document_xml) const {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -95,7 +97,7 @@ std::string MmapArchive::ToBytes() const {
     throw AutomationError(error_number::kFileAccess, "Cannot build the map archive");
   }
   zip_source_keep(target);
-  auto add = [&](const std::string& name, const std::string& bytes) {
+  auto add = [&](const std::string& name, std::string_view bytes) {
     if (!name.empty() && name.back() == '/') {
       if (zip_dir_add(zip, name.substr(0, name.size() - 1).c_str(), ZIP_FL_ENC_UTF_8) < 0) {
         return false;
@@ -113,7 +115,7 @@ std::string MmapArchive::ToBytes() const {
     zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
     return true;
   };
-  bool ok = add(kDocumentEntry, document_xml_);
+  bool ok = add(kDocumentEntry, document_xml);
   for (const ArchiveEntry& entry : entries_) ok = ok && add(entry.name, entry.bytes);
   if (!ok || zip_close(zip) != 0) {
     zip_discard(zip);  // zip_close leaves the archive open when it fails

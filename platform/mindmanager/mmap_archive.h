@@ -28,6 +28,9 @@ class MmapArchive {
   static MmapArchive FromBytes(std::string_view zip_bytes);
   // The ZIP bytes; Document.xml comes first, the other entries keep their order.
   std::string ToBytes() const;
+  // The same with this Document.xml in place of the one held (a map being
+  // saved writes its tree once, straight into the archive).
+  std::string ToBytesWith(std::string_view document_xml) const;
 
   const std::string& DocumentXml() const { return document_xml_; }
   void SetDocumentXml(std::string xml) { document_xml_ = std::move(xml); }

@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>    // isspace
 #include <charconv>  // from_chars
 #include <cmath>
@@ -76,11 +77,42 @@ bool Digits(std::string_view text, std::size_t pos, std::size_t count, int* valu
   return true;
 }
 
-DateTime SerialFromLocalTm(const std::tm& tm) {
-  long long days = DaysFromCivil(tm.tm_year + 1900, static_cast<unsigned>(tm.tm_mon + 1),
-                                 static_cast<unsigned>(tm.tm_mday));
-  double seconds = tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec;
-  return DateTime{static_cast<double>(days + kSerialOf1970) + seconds / 86400.0};
+// This machine's zone offset (seconds east of UTC) at an instant. A
+// database holds many date-times of the same few days, and the zone lookup
+// is the dearest part of reading one: offsets are kept per half hour of UTC
+// (zones change their offsets at whole or half hours), once a second instant
+// of that half hour showed it has the same offset at both ends.
+std::optional<long> LocalOffsetAt(long long utc) {
+  struct Known {
+    long long bucket = 0;
+    long offset = 0;
+    bool seen = false;      // looked up once
+    bool verified = false;  // the same offset at both ends of the half hour
+  };
+  static thread_local std::array<Known, 16> known;
+  constexpr long long kBucket = 1800;
+  auto offset_at = [](long long when) -> std::optional<long> {
+    std::time_t instant = static_cast<std::time_t>(when);
+    std::tm local{};
+    if (!localtime_r(&instant, &local)) return std::nullopt;
+    return local.tm_gmtoff;
+  };
+  long long bucket = (utc >= 0 ? utc : utc - (kBucket - 1)) / kBucket;
+  Known& slot = known[static_cast<std::size_t>(
+      static_cast<unsigned long long>(bucket) * 0x9E3779B97F4A7C15ULL >> 60)];
+  if (slot.seen && slot.bucket == bucket) {
+    if (slot.verified) return slot.offset;
+    if (offset_at(bucket * kBucket) == slot.offset &&
+        offset_at(bucket * kBucket + kBucket - 1) == slot.offset) {
+      slot.verified = true;
+      return slot.offset;
+    }
+    slot.seen = false;  // a change of offset in this half hour: never kept
+    return offset_at(utc);
+  }
+  std::optional<long> offset = offset_at(utc);
+  if (offset) slot = Known{bucket, *offset, true, false};
+  return offset;
 }
 
 [[noreturn]] void Bad(const std::string& file, std::size_t line, const std::string& what) {
@@ -109,30 +141,59 @@ void CheckDepth(int depth, pugi::xml_node node) {
   }
 }
 
+// Elements in a paragraph that have no text of their own: pictures,
+// attachments and fields.
+bool HasNoText(std::string_view name) {
+  switch (name.empty() ? '\0' : name[0]) {
+    case 'a':
+      return name == "attachmentref";
+    case 'c':
+      return name == "code" || name == "caption";
+    case 'f':
+      return name == "field";
+    case 'g':
+      return name == "gif";
+    case 'i':
+      return name == "imageref";
+    case 'j':
+      return name == "jpeg";
+    case 'n':
+      return name == "notesbitmap";
+    case 'o':
+      return name == "objectref";
+    case 'p':
+      return name == "picture" || name == "pardef" || name == "png";
+    default:
+      return false;
+  }
+}
+
 // Text of a paragraph: its character data and that of its runs, a <break/>
 // as a line break. Line breaks of the DXL layout itself are not text.
 void CollectText(pugi::xml_node node, std::string* out, int depth) {
   CheckDepth(depth, node);
-  for (pugi::xml_node child : node.children()) {
-    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    pugi::xml_node_type type = child.type();
+    if (type == pugi::node_pcdata || type == pugi::node_cdata) {
       std::string_view value = child.value();
       std::size_t begin = 0, end = value.size();
       while (begin < end && (value[begin] == '\n' || value[begin] == '\r')) ++begin;
       while (end > begin && (value[end - 1] == '\n' || value[end - 1] == '\r')) --end;
-      for (std::size_t i = begin; i < end; ++i) {
-        char c = value[i];
-        if (c == '\r') continue;
-        out->push_back(c == '\n' ? ' ' : c);
+      // Runs without line ends are copied whole; inside, LF is a blank and CR goes.
+      out->reserve(out->size() + (end - begin));
+      while (begin < end) {
+        std::size_t stop = begin;
+        while (stop < end && value[stop] != '\r' && value[stop] != '\n') ++stop;
+        out->append(value.data() + begin, stop - begin);
+        if (stop < end && value[stop] == '\n') out->push_back(' ');
+        begin = stop + 1;
       }
-    } else if (child.type() == pugi::node_element) {
+    } else if (type == pugi::node_element) {
       std::string_view name = child.name();
       if (name == "break") {
         out->append("\r\n");
-      } else if (name == "attachmentref" || name == "objectref" || name == "picture" ||
-                 name == "pardef" || name == "notesbitmap" || name == "jpeg" || name == "gif" ||
-                 name == "png" || name == "imageref" || name == "field" || name == "code" ||
-                 name == "caption") {
-        // pictures, attachments and fields have no text of their own
+      } else if (HasNoText(name)) {
+        // no text of its own
       } else if (name == "tab") {
         out->push_back('\t');
       } else {
@@ -168,6 +229,11 @@ void CollectReferences(pugi::xml_node node, RichText* rich, int depth) {
 
 void CollectParagraphs(pugi::xml_node node, RichText* rich, int depth) {
   CheckDepth(depth, node);
+  if (depth == 0) {
+    std::size_t count = 0;
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) ++count;
+    rich->paragraphs.reserve(count);
+  }
   for (pugi::xml_node child : node.children()) {
     if (child.type() != pugi::node_element) continue;
     std::string_view name = child.name();
@@ -226,15 +292,27 @@ ValueList OneValue(Value value) {
 ItemData ParseItem(const LoadContext& context, pugi::xml_node node) {
   ItemData item;
   item.node = node;
-  item.name = node.attribute("name").value();
+  // One pass over the attributes; the first of a name counts.
+  pugi::xml_attribute name, summary, names, readers, authors;
+  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+    std::string_view attribute = a.name();
+    pugi::xml_attribute* slot = attribute == "name"      ? &name
+                                : attribute == "summary" ? &summary
+                                : attribute == "names"   ? &names
+                                : attribute == "readers" ? &readers
+                                : attribute == "authors" ? &authors
+                                                         : nullptr;
+    if (slot && !*slot) *slot = a;
+  }
+  item.name = name.value();
   if (item.name.empty()) Bad(*context.file, context.Line(node), "an item without a name");
-  item.summary = node.attribute("summary").as_bool();
+  item.summary = summary.as_bool();
   pugi::xml_node value = node.first_child();
   while (value && value.type() != pugi::node_element) value = value.next_sibling();
   int text_type = notes_item_type::kText;
-  if (node.attribute("names").as_bool()) text_type = notes_item_type::kNames;
-  if (node.attribute("readers").as_bool()) text_type = notes_item_type::kReaders;
-  if (node.attribute("authors").as_bool()) text_type = notes_item_type::kAuthors;
+  if (names.as_bool()) text_type = notes_item_type::kNames;
+  if (readers.as_bool()) text_type = notes_item_type::kReaders;
+  if (authors.as_bool()) text_type = notes_item_type::kAuthors;
   if (!value) {
     item.type = text_type;
     item.values = OneValue(Value(""));
@@ -491,10 +569,13 @@ std::optional<DateTime> ParseDxlDateTime(std::string_view text) {
     // Written in another zone: the same instant in this machine's local time.
     long long utc = days * 86400LL + hour * 3600LL + minute * 60LL + second -
                     static_cast<long long>(*offset_minutes) * 60LL;
-    std::time_t instant = static_cast<std::time_t>(utc);
-    std::tm local{};
-    if (localtime_r(&instant, &local)) {
-      DateTime value = SerialFromLocalTm(local);
+    if (std::optional<long> offset = LocalOffsetAt(utc)) {
+      // The local civil time of the instant: its UTC fields moved by the offset.
+      long long local = utc + *offset;
+      long long local_days = (local >= 0 ? local : local - 86399) / 86400;
+      long long seconds = local - local_days * 86400;
+      DateTime value{static_cast<double>(local_days + kSerialOf1970) +
+                     static_cast<double>(seconds) / 86400.0};
       value.serial += hundredths / 100.0 / 86400.0;
       return value;
     }
@@ -560,7 +641,9 @@ std::string FormatDxlDateTime(DateTime value) {
 // ---------------------------------------------------------------- model lookups
 
 const NoteData* DatabaseData::FindDocument(std::string_view unid) const {
-  auto found = document_by_unid.find(Upper(unid));
+  // Universal IDs are kept in upper case; most callers already give them so.
+  bool upper = std::none_of(unid.begin(), unid.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  auto found = upper ? document_by_unid.find(unid) : document_by_unid.find(Upper(unid));
   return found == document_by_unid.end() ? nullptr : &notes[found->second];
 }
 
@@ -663,6 +746,10 @@ std::shared_ptr<DatabaseData> LoadDxl(const std::string& text, const std::string
   data->replica_id = Upper(root.child("databaseinfo").attribute("replicaid").value());
   if (data->replica_id.empty()) data->replica_id = Upper(root.attribute("replicaid").value());
   const auto& known = DatabaseChildren();
+  std::size_t elements = 0;
+  for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) ++elements;
+  data->notes.reserve(elements);
+  data->document_by_unid.reserve(elements);
   for (pugi::xml_node child : root.children()) {
     if (child.type() != pugi::node_element) continue;
     std::string_view name = child.name();

@@ -284,6 +284,34 @@ TEST(DxlDateTime, ReadsEveryFormAndConvertsZones) {
   EXPECT_NEAR(time_only->serial, MakeTime(9, 30, 0).serial, 1e-9);
 }
 
+// Instants on both sides of Kyiv's changes of offset, each read several
+// times and in turn with the others: a remembered offset never crosses a
+// change.
+TEST(DxlDateTime, ZoneChangesHoldForRepeatedReads) {
+  struct Row {
+    const char* text;
+    CivilDateTime local;
+  };
+  const Row rows[] = {
+      {"20260329T005959,00Z", {2026, 3, 29, 2, 59, 59}},
+      {"20260329T010000,00Z", {2026, 3, 29, 4, 0, 0}},
+      {"20260329T003000,00Z", {2026, 3, 29, 2, 30, 0}},
+      {"20260329T012959,00Z", {2026, 3, 29, 4, 29, 59}},
+      {"20261025T005959,00Z", {2026, 10, 25, 3, 59, 59}},
+      {"20261025T010000,00Z", {2026, 10, 25, 3, 0, 0}},
+      {"20261025T001500,00+00", {2026, 10, 25, 3, 15, 0}},
+      {"20261025T011500,00+00", {2026, 10, 25, 3, 15, 0}},
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.text);
+      auto value = ParseDxlDateTime(row.text);
+      ASSERT_TRUE(value);
+      EXPECT_NEAR(value->serial, MakeDateTime(row.local).serial, 1e-7);
+    }
+  }
+}
+
 TEST(DxlDateTime, WritesTheLocalZoneAndReadsBack) {
   const DateTime values[] = {MakeDateTime({2026, 12, 24, 10, 30, 0}),
                              MakeDateTime({2026, 7, 1, 23, 59, 59}), MakeDate(2026, 1, 31),
