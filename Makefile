@@ -2,6 +2,8 @@
 # make test-clang  the same with clang (warnings as errors), then a short run of every fuzz target
 # make demo   the main job on the example desktop
 # make format rewrite the tree in the committed format; make format-check checks it
+# make windows       the Windows programs and their tests (MinGW-w64 cross build)
+# make test-windows  those tests under 32-bit Wine
 
 PRESET ?= ci
 JOBS ?= $(shell nproc)
@@ -17,7 +19,12 @@ CLANG_PACKAGES := clang libclang-rt-14-dev
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps clang-deps install-packages configure build test test-clang demo format format-check clean
+# What the Windows lane needs besides: the cross compiler, GoogleTest's
+# sources, the help compiler and 32-bit Wine (wine32 is an i386 package).
+WINDOWS_PACKAGES := cmake ninja-build git mingw-w64 googletest nlohmann-json3-dev fp-utils \
+  wine wine32:i386
+
+.PHONY: deps clang-deps install-packages configure build test test-clang demo format format-check clean windows-deps windows test-windows
 
 deps:
 	@$(MAKE) --no-print-directory install-packages WANTED="$(PACKAGES)"
@@ -33,6 +40,20 @@ install-packages:
 	  $(SUDO) apt-get update -qq && \
 	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
 	fi
+
+windows-deps:
+	@if ! dpkg --print-foreign-architectures | grep -qx i386; then \
+	  echo "Adding the i386 architecture (for wine32)"; \
+	  $(SUDO) dpkg --add-architecture i386; \
+	fi
+	@$(MAKE) --no-print-directory install-packages WANTED="$(WINDOWS_PACKAGES)"
+
+windows: windows-deps
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS)
+
+test-windows: windows
+	sh tools/windows/wine_tests.sh build/windows $(JOBS)
 
 configure: deps
 	cmake --preset $(PRESET)

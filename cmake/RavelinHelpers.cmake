@@ -40,6 +40,7 @@ function(rv_library_include_root target folder)
   if(NOT EXISTS "${root}/${relative}")
     file(CREATE_LINK "${folder}" "${root}/${relative}" SYMBOLIC)
   endif()
+  set_property(GLOBAL APPEND PROPERTY RV_LIBRARIES ${target})
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "INTERFACE_LIBRARY")
     target_include_directories(${target} INTERFACE "${root}")
@@ -77,13 +78,11 @@ function(rv_library name)
   if(NOT sources)
     # A folder without code yet: an interface target keeps dependents building.
     add_library(${name} INTERFACE)
-    set_property(GLOBAL APPEND PROPERTY RV_LIBRARIES ${name})
     rv_library_include_root(${name} "${ARG_FOLDER}")
     target_link_libraries(${name} INTERFACE ${ARG_LIBS})
     return()
   endif()
   add_library(${name} STATIC ${sources})
-  set_property(GLOBAL APPEND PROPERTY RV_LIBRARIES ${name})
   rv_target_defaults(${name})
   rv_library_include_root(${name} "${ARG_FOLDER}")
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
@@ -91,19 +90,25 @@ endfunction()
 
 # Every test's temporary files go to one folder of the build (TMPDIR), which
 # the tests "test_temp_prepare" and "test_temp_left_behind" empty before the
-# run and check after it. Qt's runtime folder stays out of it.
-set(RV_TEST_TEMP "${PROJECT_BINARY_DIR}/test-temp")
-set(RV_TEST_RUNTIME "${PROJECT_BINARY_DIR}/test-runtime")
-file(MAKE_DIRECTORY "${RV_TEST_RUNTIME}")
-file(CHMOD "${RV_TEST_RUNTIME}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-add_test(NAME test_temp_prepare
-         COMMAND ${CMAKE_COMMAND} -DDIR=${RV_TEST_TEMP} -DMODE=prepare
-                 -P "${CMAKE_CURRENT_LIST_DIR}/test_temp.cmake")
-add_test(NAME test_temp_left_behind
-         COMMAND ${CMAKE_COMMAND} -DDIR=${RV_TEST_TEMP} -DMODE=check
-                 -P "${CMAKE_CURRENT_LIST_DIR}/test_temp.cmake")
-set_tests_properties(test_temp_prepare PROPERTIES FIXTURES_SETUP rv_test_temp)
-set_tests_properties(test_temp_left_behind PROPERTIES FIXTURES_CLEANUP rv_test_temp)
+# run and check after it. Qt's runtime folder stays out of it. (Under Wine the
+# tests use the prefix's own temporary folder; Wine keeps files of its own in
+# TMPDIR.)
+if(NOT WIN32)
+  set(RV_TEST_TEMP "${PROJECT_BINARY_DIR}/test-temp")
+  set(RV_TEST_RUNTIME "${PROJECT_BINARY_DIR}/test-runtime")
+  file(MAKE_DIRECTORY "${RV_TEST_RUNTIME}")
+  file(CHMOD "${RV_TEST_RUNTIME}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  add_test(NAME test_temp_prepare
+           COMMAND ${CMAKE_COMMAND} -DDIR=${RV_TEST_TEMP} -DMODE=prepare
+                   -P "${CMAKE_CURRENT_LIST_DIR}/test_temp.cmake")
+  add_test(NAME test_temp_left_behind
+           COMMAND ${CMAKE_COMMAND} -DDIR=${RV_TEST_TEMP} -DMODE=check
+                   -P "${CMAKE_CURRENT_LIST_DIR}/test_temp.cmake")
+  set_tests_properties(test_temp_prepare PROPERTIES FIXTURES_SETUP rv_test_temp)
+  set_tests_properties(test_temp_left_behind PROPERTIES FIXTURES_CLEANUP rv_test_temp)
+  set(RV_TEST_ENV "TMPDIR=${RV_TEST_TEMP};XDG_RUNTIME_DIR=${RV_TEST_RUNTIME}")
+  set(RV_TEST_FIXTURE rv_test_temp)
+endif()
 
 # rv_add_test(NAME SOURCES ... [LIBS ...] [ENV ...]): one test executable,
 # run by ctest with a fixed locale and a time zone that is not UTC.
@@ -113,19 +118,29 @@ function(rv_add_test name)
   rv_executable_defaults(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
+  # Under Wine a test that hangs is stopped sooner: they all take seconds.
+  if(WIN32)
+    set(timeout 60)
+  else()
+    set(timeout 300)
+  endif()
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "TZ=Europe/Kyiv;LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen;RAVELIN_UI=headless;RV_SOURCE_DIR=${PROJECT_SOURCE_DIR};RV_BINARY_DIR=${PROJECT_BINARY_DIR};TMPDIR=${RV_TEST_TEMP};XDG_RUNTIME_DIR=${RV_TEST_RUNTIME};${ARG_ENV}"
-    FIXTURES_REQUIRED rv_test_temp
-    TIMEOUT 300)
+    ENVIRONMENT "TZ=Europe/Kyiv;LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen;RAVELIN_UI=headless;RV_SOURCE_DIR=${PROJECT_SOURCE_DIR};RV_BINARY_DIR=${PROJECT_BINARY_DIR};${RV_TEST_ENV};${ARG_ENV}"
+    FIXTURES_REQUIRED "${RV_TEST_FIXTURE}"
+    TIMEOUT ${timeout})
 endfunction()
 
-# rv_add_tests_in(FOLDER [LIBS ...]): every tests/*_test.cpp of the folder
-# becomes its own test executable, named after the file. The folder's test
-# support (tests/*_support.cpp) is compiled once, into a library every one of
-# them links.
+# rv_add_tests_in(FOLDER [LIBS ...] [ENV ...] [EXCLUDE stem ...]): every
+# tests/*_test.cpp of the folder becomes its own test executable, named after
+# the file; EXCLUDE leaves out the files of those names (without .cpp). The
+# folder's test support (tests/*_support.cpp) is compiled once, into a
+# library every one of them links.
 function(rv_add_tests_in folder)
-  cmake_parse_arguments(ARG "" "" "LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;ENV;EXCLUDE" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS "${folder}/tests/*_test.cpp")
+  foreach(stem IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM tests "${folder}/tests/${stem}.cpp")
+  endforeach()
   file(GLOB support CONFIGURE_DEPENDS "${folder}/tests/*_support.cpp")
   file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${folder}")
   string(REPLACE "/" "_" prefix "${rel}")

@@ -27,7 +27,7 @@ bool EndsWithSeparator(const std::string& folder) {
 void EnsureFolder(const std::string& folder) {
   if (DirectoryExists(folder)) return;
   std::error_code ec;
-  fs::create_directory(folder, ec);
+  fs::create_directory(PathFromUtf8(folder), ec);
   if (ec || !DirectoryExists(folder)) {
     throw AutomationError(error_number::kPathNotFound, "Path not found: " + folder);
   }
@@ -35,7 +35,7 @@ void EnsureFolder(const std::string& folder) {
 
 void DeleteFile(const std::string& path) {
   std::error_code ec;
-  if (!fs::remove(path, ec) || ec) {
+  if (!fs::remove(PathFromUtf8(path), ec) || ec) {
     throw AutomationError(error_number::kFileAccess, "Path/File access error: " + path);
   }
 }

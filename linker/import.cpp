@@ -1,5 +1,6 @@
 #include "linker/import.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,6 +24,16 @@ namespace rv {
 namespace {
 
 constexpr const char* kCrLf = "\r\n";
+
+// From this many selected documents on, the import shows its progress
+// window: each document costs many calls into Notes and MindManager.
+constexpr int kProgressFrom = 50;
+
+std::string ProgressText(LinkerContext& context, int index, int count) {
+  std::string text =
+      GetString(context, "msg", "msgImportProgress", 0, "Importing document %1 of %2");
+  return ReplaceAll(ReplaceAll(text, "%1", std::to_string(index)), "%2", std::to_string(count));
+}
 
 Value FirstValue(const ValueList& values) { return values.empty() ? Value("") : values.front(); }
 
@@ -137,8 +148,8 @@ bool HasChosenTitle(LinkerContext& context, NotesDocument& document) {
 // no file.
 std::optional<std::string> IconFile(LinkerContext& context, const std::string& name) {
   if (!IsPlainFileName(name)) return std::nullopt;
-  std::string path = JoinPath(JoinPath(context.settings.MainDir, "Icons"), name);
-  if (!FileExists(path)) return std::nullopt;
+  std::optional<std::string> path = InstallationPath(context.settings.MainDir, {"Icons", name});
+  if (!path || !FileExists(*path)) return std::nullopt;
   return path;
 }
 
@@ -263,16 +274,29 @@ bool ImportNotesDocuments(LinkerContext& context) {
 
   std::shared_ptr<NotesSession> session = Required(context.notes.ole_session);
   std::shared_ptr<NotesUIWorkspace> workspace = Required(context.notes.ole_workspace);
-  std::shared_ptr<NotesDatabase> database = session->CurrentDatabase();
-  if (!database) database = OpenMailDatabase(context);
-  if (!database) return false;
+  // A first run takes what Notes showed before the interface check.
+  const std::optional<NotesSelectionRecord>& recorded = context.recorded_selection;
+  std::shared_ptr<NotesDatabase> database =
+      recorded ? recorded->current_database : session->CurrentDatabase();
+  if (!database) {
+    database = OpenMailDatabase(context);
+    if (!database) {
+      context.error_reported = true;  // "Your mail database could not be found!"
+      return false;
+    }
+  }
 
   // The document open in the front window wins over a view selection, as
   // long as it has a form.
+  std::shared_ptr<NotesDocument> front_document;
+  if (recorded) {
+    front_document = recorded->current_document;
+  } else if (std::shared_ptr<NotesUIDocument> ui_document = workspace->CURRENTDOCUMENT()) {
+    front_document = ui_document->Document();
+  }
   std::shared_ptr<NotesDocument> current_document;
-  if (std::shared_ptr<NotesUIDocument> ui_document = workspace->CURRENTDOCUMENT()) {
-    std::shared_ptr<NotesDocument> document = ui_document->Document();
-    if (document && !FirstText(context, *document, "Form").empty()) current_document = document;
+  if (front_document && !FirstText(context, *front_document, "Form").empty()) {
+    current_document = front_document;
   }
   const bool view_mode = !current_document;
   std::string view_name;
@@ -281,10 +305,14 @@ bool ImportNotesDocuments(LinkerContext& context) {
   int count = 0;
   SkipWindow window;
   if (view_mode) {
-    std::shared_ptr<NotesUIView> ui_view = workspace->CURRENTVIEW();
-    if (!ui_view) {
+    std::shared_ptr<NotesUIView> ui_view;
+    if (!recorded) ui_view = workspace->CURRENTVIEW();
+    if (recorded ? !recorded->has_view : !ui_view) {
       view_name = "($All)";
       if (!database->GetView(view_name)) return false;
+    } else if (recorded) {
+      database = recorded->view_database;
+      view_name = recorded->view_name;
     } else {
       database = Required(ui_view->View())->Parent();
       view_name = ui_view->VIEWNAME();
@@ -293,12 +321,14 @@ bool ImportNotesDocuments(LinkerContext& context) {
       ShowMessage(context,
                   GetString(context, "msg", "msgNoView", 0, "The current view could not be found!"),
                   mb::kOkOnly);
+      context.error_reported = true;
       return false;
     }
 
     // From here to the style of the first new topic, a failing step is
     // skipped and the next one runs.
-    bool read = IgnoreErrors([&] { selected = Required(ui_view)->Documents(); });
+    bool read = IgnoreErrors(
+        [&] { selected = recorded ? recorded->selected : Required(ui_view)->Documents(); });
     if (read && selected) window.Run([&] { count = selected->Count(); });
     if (!read || !selected || count == 0) {
       // Nothing selected: the topic becomes a link to the view instead.
@@ -312,6 +342,17 @@ bool ImportNotesDocuments(LinkerContext& context) {
   const bool inherit_style = context.settings.InheritedStyle.find(";STYLE;") != std::string::npos;
   std::shared_ptr<NotesDocument> document = current_document;
   if (view_mode) window.Run([&] { document = selected->GetNthDocument(1); });
+
+  // Cancel is looked at between documents, here on the import's own
+  // thread: the document being imported is finished, and what was imported
+  // stays.
+  std::unique_ptr<ProgressWindow> progress;
+  if (view_mode && count >= kProgressFrom) {
+    progress =
+        context.ui().OpenProgress(context.msgTitle, ProgressText(context, 1, count),
+                                  GetString(context, "msg", "msgImportCancel", 0, "Cancel"), count);
+  }
+  int imported = 0;
 
   std::optional<BindingDatabase> binding;
   for (int i = 1; document; ++i) {
@@ -350,9 +391,18 @@ bool ImportNotesDocuments(LinkerContext& context) {
     WriteBindingAttributes(context, *new_topic, *binding, view_name, *document);
     BuildDocumentTopic(context, topic, document);
     ApplyTaskDocument(context, *new_topic, document);
+    imported = i;
 
     if (!view_mode || i + 1 > count) break;
+    if (progress) {
+      progress->Update(i, ProgressText(context, i + 1, count));
+      if (progress->CancelRequested()) break;
+    }
     document = selected->GetNthDocument(i + 1);
+  }
+  if (progress) {
+    progress->Update(imported, ProgressText(context, imported, count));
+    progress.reset();
   }
 
   ActivateApplication(context, "MindManager", context.MindManagerApp.get());

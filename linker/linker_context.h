@@ -5,9 +5,11 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "linker/check/check_context.h"
+#include "linker/notes_selection.h"
 #include "linker/template_cache.h"
 
 namespace rv {
@@ -26,6 +28,11 @@ struct LinkerContext : CheckContext {
   // templates: the link-back flag and the notes option.
   bool link_back = false;
   std::string notes_option;
+
+  // What Notes showed just before the welcome dialog of a first run; the
+  // import of that run takes it instead of what the check left in Notes.
+  // Empty on every other run, or when it could not be read.
+  std::optional<NotesSelectionRecord> recorded_selection;
 
   // Held beside the Category Manager record (settings.Category) while one
   // document is imported: bring the document's content into the topic, the

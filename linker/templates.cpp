@@ -58,10 +58,13 @@ std::optional<std::string> FindEntry(const std::string& folder, const std::strin
   std::string exact = JoinPath(folder, name);
   if (want_folder ? DirectoryExists(exact) : FileExists(exact)) return exact;
   std::error_code ec;
-  if (!fs::is_directory(folder, ec)) return std::nullopt;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+  if (!fs::is_directory(PathFromUtf8(folder), ec)) return std::nullopt;
+  for (fs::directory_iterator it(PathFromUtf8(folder), ec), end; !ec && it != end;
+       it.increment(ec)) {
     bool kind = want_folder ? it->is_directory(ec) : it->is_regular_file(ec);
-    if (kind && EqualsIgnoreCase(it->path().filename().string(), name)) return it->path().string();
+    if (kind && EqualsIgnoreCase(Utf8FromPath(it->path().filename()), name)) {
+      return Utf8FromPath(it->path());
+    }
   }
   return std::nullopt;
 }
@@ -72,7 +75,9 @@ std::optional<std::string> FindEntry(const std::string& folder, const std::strin
 std::optional<std::string> TemplateFile(LinkerContext& context, const std::string& set,
                                         const std::string& file) {
   if (!IsPlainFileName(file)) return std::nullopt;
-  std::string folder = JoinPath(context.settings.MainDir, "XHTML");
+  std::optional<std::string> xhtml = InstallationPath(context.settings.MainDir, {"XHTML"});
+  if (!xhtml) return std::nullopt;
+  std::string folder = *xhtml;
   if (!set.empty()) {
     if (!IsPlainFileName(set)) return std::nullopt;
     std::optional<std::string> set_folder = FindEntry(folder, set, true);

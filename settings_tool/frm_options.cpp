@@ -250,6 +250,9 @@ void frmOptions::SaveOptions() {
   // 9. The options are the user's: a user part that is not there yet is
   // created rather than dropping what was just confirmed.
   Registry& registry = context_.registry();
+  // One save is one change of the user's hive where the registry can make
+  // it so: a crash leaves all the old options or all the new ones.
+  RegistryWriteBatch batch(registry, Hive::kCurrentUser);
   if (!KeyExists(registry, Hive::kCurrentUser, kSettingsKey) &&
       CreateKey(registry, Hive::kCurrentUser, kSettingsKey) == 0) {
     return;
@@ -271,6 +274,7 @@ void frmOptions::SaveOptions() {
   write("WP", TextValue(settings.WP));
   write("ResName", TextValue(settings.ResName));
   write("LNPicklist", TextValue(settings.LNPickList));
+  IgnoreErrors([&] { batch.Commit(); });
 }
 
 void frmOptions::tvOptions_Click() {
@@ -298,11 +302,14 @@ void frmOptions::cmdOK_Click() {
 void frmOptions::cmdCancel_Click() { Unload(); }
 
 std::string frmOptions::SupportProgram(const std::string& name) const {
-  std::string support = JoinPath(InstallationFolder(context_.settings.MainDir), "Support");
-  return JoinPath(support, ProgramFileName(name));
+  return InstallationPath(context_.settings.MainDir, {"Support", ProgramFileName(name)})
+      .value_or("");
 }
 
 void frmOptions::Open(const std::string& file, ShowState show) {
+  // Without an installation folder there is no support program to start,
+  // and never one of the current folder.
+  if (file.empty()) return;
   ShellOpen(context_.platform.shell, file, show);
 }
 

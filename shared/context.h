@@ -53,6 +53,11 @@ struct SharedContext {
   // The Notes main window, looked up once per run by ActivateApplication.
   std::optional<WindowHandle> notes_window;
 
+  // Set when the run showed an error that ended its job or part of it (a
+  // numbered error, a missing view or mail database, Notes not reachable,
+  // an unsupported MindManager): the program then exits with 1.
+  bool error_reported = false;
+
   Registry& registry() const { return *platform.registry; }
   Ui& ui() const { return *platform.ui; }
   const Locale& locale() const { return *platform.locale; }

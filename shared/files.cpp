@@ -1,9 +1,9 @@
 #include "shared/files.h"
 
-#include <cerrno>
-#include <cstdio>  // std::rename, std::remove
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "shared/automation_error.h"
@@ -11,22 +11,31 @@
 namespace rv {
 namespace fs = std::filesystem;
 
+fs::path PathFromUtf8(const std::string& text) {
+  return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string Utf8FromPath(const fs::path& path) {
+  std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 bool FileExists(const std::string& path) {
   std::error_code ec;
-  return !path.empty() && fs::is_regular_file(path, ec);
+  return !path.empty() && fs::is_regular_file(PathFromUtf8(path), ec);
 }
 
 bool DirectoryExists(const std::string& path) {
   std::error_code ec;
-  return !path.empty() && fs::is_directory(path, ec);
+  return !path.empty() && fs::is_directory(PathFromUtf8(path), ec);
 }
 
 std::string ReadFileBytes(const std::string& path) {
   std::error_code ec;
-  if (!fs::exists(path, ec)) {
+  if (!fs::exists(PathFromUtf8(path), ec)) {
     throw AutomationError(error_number::kFileNotFound, "File not found: " + path);
   }
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(PathFromUtf8(path), std::ios::binary);
   if (!in) throw AutomationError(error_number::kFileAccess, "Path/File access error: " + path);
   std::ostringstream buffer;
   buffer << in.rdbuf();
@@ -34,12 +43,17 @@ std::string ReadFileBytes(const std::string& path) {
 }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  fs::path target(path);
+  fs::path target = PathFromUtf8(path);
   std::error_code ec;
   if (!target.parent_path().empty() && !fs::is_directory(target.parent_path(), ec)) {
     throw AutomationError(error_number::kPathNotFound, "Path not found: " + path);
   }
-  std::string temp = path + ".tmp-write";
+  // A temporary name of this writer's own: two programs extracting the same
+  // file at once must not take each other's temporary file away.
+  static const unsigned long long process = std::random_device{}();
+  static std::atomic<unsigned long long> count{0};
+  fs::path temp =
+      PathFromUtf8(path + ".tmp-write-" + std::to_string(process) + "-" + std::to_string(count++));
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out) throw AutomationError(error_number::kFileAccess, "Path/File access error: " + path);
@@ -47,12 +61,16 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
     out.flush();
     if (!out) {
       out.close();
-      std::remove(temp.c_str());
+      fs::remove(temp, ec);
       throw AutomationError(error_number::kFileAccess, "Path/File access error: " + path);
     }
   }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
+  // std::filesystem::rename replaces an existing file on every platform
+  // (MoveFileExW with MOVEFILE_REPLACE_EXISTING on Windows); the C library's
+  // std::rename refuses an existing target there.
+  fs::rename(temp, target, ec);
+  if (ec) {
+    fs::remove(temp, ec);
     throw AutomationError(error_number::kFileAccess, "Path/File access error: " + path);
   }
 }
@@ -72,6 +90,16 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   char last = folder.back();
   if (last == '/' || last == PathSeparator()) return folder + name;
   return folder + PathSeparator() + name;
+}
+
+std::optional<std::string> InstallationPath(const std::string& main_dir,
+                                            std::initializer_list<std::string> parts) {
+  if (main_dir.empty() || !fs::path(main_dir).is_absolute()) return std::nullopt;
+  std::string path = main_dir;
+  // A root folder keeps its one separator.
+  while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+  for (const std::string& part : parts) path = JoinPath(path, part);
+  return path;
 }
 
 bool IsPlainFileName(const std::string& name) {

@@ -64,6 +64,21 @@ long DeleteKey(Registry& registry, Hive hive, const std::string& key_path) {
   return registry.DeleteKey(hive, key_path);
 }
 
+RegistryWriteBatch::RegistryWriteBatch(Registry& registry, Hive hive)
+    : registry_(registry), hive_(hive) {
+  open_ = IgnoreErrors([&] { registry_.BeginWriteBatch(hive_); });
+}
+
+RegistryWriteBatch::~RegistryWriteBatch() {
+  if (open_) registry_.EndWriteBatch(hive_, false);
+}
+
+void RegistryWriteBatch::Commit() {
+  if (!open_) return;
+  open_ = false;
+  registry_.EndWriteBatch(hive_, true);
+}
+
 namespace {
 
 // One loading run: every read starts from an empty text or 0 and converts

@@ -1,5 +1,6 @@
 #include "linker/import.h"
 
+#include <cstdio>  // snprintf
 #include <memory>
 #include <string>
 #include <utility>
@@ -99,6 +100,8 @@ TEST_F(ImportTest, SelectedDocumentsBecomeSubtopicsInSelectionOrder) {
   EXPECT_EQ(task.categories, "Finance,Q4");
   EXPECT_EQ(MapData().Task(topics[0]).priority, 0);
   EXPECT_THAT(ui_.messages, IsEmpty());
+  EXPECT_THAT(ui_.progress, IsEmpty());  // three documents need no progress window
+  EXPECT_FALSE(context_.error_reported);
 }
 
 TEST_F(ImportTest, EndFieldFollowsEachDocumentAndKeepsThePreviousChoice) {
@@ -245,6 +248,7 @@ TEST_F(ImportTest, AMissingViewIsReportedAndNothingIsCreated) {
   ASSERT_THAT(ui_.messages, SizeIs(1));
   EXPECT_EQ(ui_.messages[0].text, "The current view could not be found!");
   EXPECT_EQ(ui_.messages[0].title, "Ravelin");
+  EXPECT_TRUE(context_.error_reported);
 }
 
 TEST_F(ImportTest, AViewWhoseDesignIsGoneFromTheDatabaseIsReported) {
@@ -274,6 +278,7 @@ TEST_F(ImportTest, NothingHappensWithoutASelectedTopicOrWithAReadOnlyMap) {
   EXPECT_FALSE(ImportNotesDocuments(context_));
   EXPECT_THAT(SubTopics(target_->Guid()), IsEmpty());
   EXPECT_THAT(ui_.messages, IsEmpty());
+  EXPECT_FALSE(context_.error_reported);  // ends silently: nothing to import into
 }
 
 TEST_F(ImportTest, TaskDocumentsGetDurationCompletionAndAssignees) {
@@ -425,6 +430,70 @@ TEST_F(ImportTest, NoNotesClientMeansNoTopic) {
 
   EXPECT_THAT(SubTopics(target_->Guid()), IsEmpty());
   EXPECT_THAT(ui_.messages, SizeIs(1));  // the session's own error text
+  EXPECT_TRUE(context_.error_reported);
+}
+
+// Many selected documents: the progress window from 50 on.
+class LongImportTest : public DesktopTest {
+ protected:
+  void SetUp() override {
+    DesktopTest::SetUp();
+    std::vector<DxlDocument> documents;
+    for (int n = 1; n <= 60; ++n) {
+      char subject[16];
+      std::snprintf(subject, sizeof subject, "Item %02d", n);
+      documents.push_back({"Memo", Unid(n), TextItem("Subject", subject)});
+    }
+    PutDatabase(kServer, kProjectsPath, documents);
+  }
+  std::vector<std::string> First(int count) {
+    std::vector<std::string> unids;
+    for (int n = 1; n <= count; ++n) unids.push_back(Unid(n));
+    return unids;
+  }
+};
+
+TEST_F(LongImportTest, FromFiftyDocumentsOnTheImportShowsItsProgress) {
+  SelectInView(First(49));
+  ASSERT_TRUE(ImportNotesDocuments(context_));
+  EXPECT_THAT(ui_.progress, IsEmpty());
+  EXPECT_THAT(SubTopics(target_->Guid()), SizeIs(49));
+
+  SelectInView(First(50));
+  ASSERT_TRUE(ImportNotesDocuments(context_));
+  ASSERT_THAT(ui_.progress, SizeIs(1));
+  const testing::FakeProgress::Log& log = ui_.progress[0];
+  EXPECT_EQ(log.title, "Ravelin");
+  EXPECT_EQ(log.cancel_caption, "Cancel");
+  EXPECT_EQ(log.total, 50);
+  ASSERT_THAT(log.updates, SizeIs(51));  // the opening text, 49 steps between, the end
+  EXPECT_EQ(log.updates[0], std::make_pair(0, std::string("Importing document 1 of 50")));
+  EXPECT_EQ(log.updates[1], std::make_pair(1, std::string("Importing document 2 of 50")));
+  EXPECT_EQ(log.updates[49], std::make_pair(49, std::string("Importing document 50 of 50")));
+  EXPECT_EQ(log.updates[50].first, 50);
+  EXPECT_EQ(log.cancel_checks, 49);  // between documents only
+  EXPECT_TRUE(log.closed);
+  EXPECT_THAT(SubTopics(target_->Guid()), SizeIs(99));
+}
+
+TEST_F(LongImportTest, CancelStopsAfterTheCurrentDocumentAndWhatWasImportedStays) {
+  SelectInView(First(60));
+  ui_.cancel_progress_after = 12;
+
+  ASSERT_TRUE(ImportNotesDocuments(context_));
+
+  std::vector<std::string> topics = SubTopics(target_->Guid());
+  ASSERT_THAT(topics, SizeIs(12));
+  EXPECT_EQ(MapData().Text(topics[0]), "Item 01");
+  EXPECT_EQ(MapData().Text(topics[11]), "Item 12");
+  EXPECT_EQ(MapData().HyperlinkAddress(topics[11]), DocumentLink(Unid(12)));
+  ASSERT_THAT(ui_.progress, SizeIs(1));
+  EXPECT_EQ(ui_.progress[0].updates.back().first, 12);
+  EXPECT_TRUE(ui_.progress[0].closed);
+  EXPECT_THAT(ui_.messages, IsEmpty());
+  EXPECT_FALSE(context_.error_reported);  // a cancelled import is no error
+  // MindManager still comes to the front with what was imported.
+  EXPECT_THAT(windows_.foreground, SizeIs(1));
 }
 
 }  // namespace

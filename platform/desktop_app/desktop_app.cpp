@@ -79,7 +79,8 @@ struct DesktopApp::Parts {
   Platform platform;
 
   Parts(int argc, const char* const* argv)
-      : paths(DesktopPaths::FromEnvironment()),
+      // A folder that is no desktop is refused before anything is written there.
+      : paths(DesktopPaths::FromEnvironment().RequireInitialised()),
         journal(paths.Journal()),
         registry(paths),
         ui(journal),
@@ -134,6 +135,9 @@ int RunOnDesktop(int argc, const char* const* argv, const std::function<int(Plat
     app.Commit();
     return result;
   } catch (const AutomationError& error) {
+    std::cerr << Journal::ProgramName() << ": " << error.what() << "\n";
+    return 1;
+  } catch (const UiUnavailableError& error) {
     std::cerr << Journal::ProgramName() << ": " << error.what() << "\n";
     return 1;
   } catch (const UiScriptError& error) {

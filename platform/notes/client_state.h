@@ -69,6 +69,8 @@ struct ClientState {
 // Reads client.xml; a missing file is a client that does not run. Throws
 // AutomationError naming the file and line for a damaged one.
 ClientState ReadClientState(const std::filesystem::path& file);
+// The state a client.xml text holds; `file` names it in errors.
+ClientState ParseClientState(const std::string& text, const std::filesystem::path& file);
 // Read-modify-write under the lock, atomically.
 void UpdateClientState(const std::filesystem::path& file,
                        const std::function<void(ClientState&)>& change);

@@ -14,11 +14,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shared/testing/hive_text.h"
 #include "shared/testing/run_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using rv::testing::HiveText;
 using rv::testing::ReadWholeFile;
 
 int Count(const std::string& text, const std::string& pattern) {
@@ -117,7 +119,7 @@ TEST_F(ProgramsTest, FirstRunRegistersAndInstallsTheToolbarIconsOnce) {
                 {{"RAVELIN_UI_SCRIPT", (desktop_ / "script.jsonl").string()}})
                 .code,
             0);
-  std::string user = ReadWholeFile(desktop_ / "registry/HKEY_CURRENT_USER.reg");
+  std::string user = HiveText(ReadWholeFile(desktop_ / "registry/HKEY_CURRENT_USER.reg"));
   for (const char* value :
        {"\"V\"=\"20090823\"", "\"MainDir\"=", "\"Language\"=dword:00000409", "\"Links\"=\"W\"",
         "\"RVSymbols\"=\"20090823\"", "Template\\Packages\\Ravelin]"}) {
@@ -144,10 +146,11 @@ TEST_F(ProgramsTest, FirstRunRegistersAndInstallsTheToolbarIconsOnce) {
 TEST_F(ProgramsTest, FirstRunWithAFailedCheckAsksWhetherToStartAndNoEndsIt) {
   // Without the Domino objects the automatic check fails at its COM test:
   // the check window shows why, with its help page, and the start-up asks
-  // whether to start nevertheless; its default, No, ends the run.
+  // whether to start nevertheless; its default, No, ends the run (exit 1:
+  // the job was not done).
   ASSERT_EQ(Rvdesk({"notes", "client", "--com", "no"}), 0);
   ASSERT_EQ(Rvdesk({"journal", "--clear"}), 0);
-  ASSERT_EQ(Ravelin(), 0);
+  ASSERT_EQ(Ravelin(), 1);
   std::vector<nlohmann::json> entries;
   std::istringstream lines(Journal());
   for (std::string line; std::getline(lines, line);) entries.push_back(nlohmann::json::parse(line));
@@ -179,7 +182,7 @@ TEST_F(ProgramsTest, FirstRunWithAFailedCheckAsksWhetherToStartAndNoEndsIt) {
   EXPECT_EQ((*question)["style"], 276);
   EXPECT_EQ((*question)["button"], "no");
   // Nothing of the registration after the question, and no import.
-  std::string user = ReadWholeFile(desktop_ / "registry/HKEY_CURRENT_USER.reg");
+  std::string user = HiveText(ReadWholeFile(desktop_ / "registry/HKEY_CURRENT_USER.reg"));
   EXPECT_EQ(user.find("\"V\"="), std::string::npos) << user;
   EXPECT_NE(user.find("\"Check1\"=\"OK\""), std::string::npos) << user;
   EXPECT_NE(user.find("\"Check2\"=\"\""), std::string::npos) << user;

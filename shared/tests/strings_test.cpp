@@ -121,6 +121,24 @@ TEST_F(StringsTest, ExplicitLanguageAndBothSeparatorsOfMainDir) {
   }
 }
 
+TEST_F(StringsTest, WithoutAnInstallationFolderNoFileOfTheCurrentFolderIsRead) {
+  // Resource files in the current folder and in a folder below it.
+  Write("Res1031.rv3", "RV3\r\n[msg]\r\nmsgA=from the current folder\r\n[end]\r\n");
+  Write("Res.rv3", "RV3\r\n[msg]\r\nmsgA=from the current folder\r\n[end]\r\n");
+  fs::create_directories(dir_ / "Ravelin3");
+  Write("Ravelin3/Res.rv3", "RV3\r\n[msg]\r\nmsgA=from below it\r\n[end]\r\n");
+  const fs::path before = fs::current_path();
+  fs::current_path(dir_);
+  for (const std::string main_dir : {"", "Ravelin3/", "Ravelin3\\"}) {
+    SCOPED_TRACE("MainDir '" + main_dir + "'");
+    context_.settings.MainDir = main_dir;
+    context_.strings = {};
+    EXPECT_EQ(Get("msg", "msgA"), "default");
+    EXPECT_EQ(context_.strings.text, ".");
+  }
+  fs::current_path(before);
+}
+
 TEST_F(StringsTest, Lookups) {
   Write("Res1031.rv3", kPlain);
   struct Case {

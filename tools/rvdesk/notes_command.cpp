@@ -15,6 +15,7 @@
 #include "platform/notes/notes_names.h"
 #include "platform/notes/notes_standin.h"
 #include "platform/notes/objects.h"
+#include "platform/notes/store.h"
 #include "shared/automation_error.h"
 #include "shared/notes_component.h"
 #include "shared/value.h"
@@ -246,6 +247,13 @@ int RunImport(Invocation& call) {
   if (as.empty()) as = data->Root().attribute("path").value();
   if (as.empty())
     as = std::filesystem::path(call.args[0]).filename().replace_extension(".nsf").string();
+  // The path comes from the export (or the caller): it names a file below the
+  // data folder, never one anywhere else on the machine.
+  if (!notes::IsPathInsideDataFolder(as)) {
+    call.err << "rvdesk notes import: the database path \"" << as
+             << "\" is absolute or leaves the data folder\n";
+    return 1;
+  }
   desktop::DesktopClock clock;
   desktop::DesktopLocale locale = desktop::DesktopLocale::FromEnvironment();
   notes::NotesStandIn notes(call.desktop, locale, clock);

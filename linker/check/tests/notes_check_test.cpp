@@ -473,6 +473,9 @@ TEST_F(NotesCheckTest, WhereTheHelpFileIsLookedFor) {
       {install + "/", "/nowhere", true, install + "/Ravelin.chm"},
       // Written on Windows: a trailing backslash.
       {install + "\\", "/nowhere", true, install + "/Ravelin.chm"},
+      {install, "/nowhere", true, install + "/Ravelin.chm"},
+      // Never a file of the current folder.
+      {"Ravelin3/", install, true, ""},
       {"", install, true, install + "/Ravelin.chm"},
       {install + "/", install, false, ""},
   };

@@ -23,7 +23,11 @@ class DesktopAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
     desktop_ = fs::path(::testing::TempDir()) / ("rv_desktop_app_" + std::to_string(::getpid()));
-    fs::create_directories(desktop_);
+    // A desktop as rvdesk init makes it: the two registry hives.
+    fs::create_directories(desktop_ / "registry");
+    for (const char* hive : {"HKEY_LOCAL_MACHINE.reg", "HKEY_CURRENT_USER.reg"}) {
+      std::ofstream(desktop_ / "registry" / hive) << "Windows Registry Editor Version 5.00\n";
+    }
     ::setenv("RAVELIN_DESKTOP", desktop_.c_str(), 1);
     ::setenv("RAVELIN_UI", "headless", 1);
   }

@@ -33,6 +33,7 @@ class RvdeskMm : public ::testing::Test {
         !std::filesystem::exists(std::filesystem::path(binary_dir) / "tools/rvdesk/rvdesk")) {
       GTEST_SKIP() << "rvdesk is not built";
     }
+    ASSERT_EQ(Rvdesk(desktop_, {"init"}).code, 0);
   }
   TempDesktop desktop_;
 };
@@ -70,6 +71,7 @@ TEST_F(RvdeskMm, MapsRoundTripThroughTheCommands) {
   std::filesystem::path file = desktop_.Root() / "Saved.mmap";
   ASSERT_EQ(Rvdesk(desktop_, {"mm", "save", file.string()}).code, 0);
   TempDesktop other;
+  ASSERT_EQ(Rvdesk(other, {"init"}).code, 0);
   ASSERT_EQ(Rvdesk(other, {"mm", "open", file.string(), "--read-only"}).code, 0);
   nlohmann::json reopened = nlohmann::json::parse(Rvdesk(other, {"--json", "mm", "show"}).out);
   EXPECT_TRUE(reopened["read_only"].get<bool>());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/desktop/journal.h"
+#include "platform/notes/client_state.h"
 #include "platform/notes/dxl.h"
 #include "platform/notes/notes_ini.h"
 #include "platform/notes/notes_names.h"
@@ -14,6 +15,7 @@
 #include "shared/automation_error.h"
 #include "shared/notes_component.h"
 #include "shared/testing/fake_platform.h"
+#include "shared/testing/run_process.h"
 
 namespace rv::notes {
 namespace {
@@ -414,6 +416,41 @@ TEST_F(ClientTest, ADamagedClientFileIsAClearError) {
   } catch (const AutomationError& error) {
     EXPECT_THAT(error.Description(), HasSubstr("client.xml"));
     EXPECT_THAT(error.Description(), HasSubstr("line 3"));
+  }
+}
+
+TEST(ClientStateFile, NumbersOutOfRangeAreRefusedNotCut) {
+  struct Case {
+    const char* client;
+    const char* message;  // empty: read as written
+  };
+  const Case cases[] = {
+      {"<client build='2147483647'/>", ""},
+      {"<client build='2147483648'/>", "'build' must be a whole number from 0 to 2147483647"},
+      {"<client build='99999999999999999999'/>", "'build' must be a whole number"},
+      {"<client build='-1'/>", "'build' must be a whole number"},
+      {"<client build='405x'/>", "not \"405x\""},
+      {"<client build=''/>", "'build' must be a whole number"},
+      {"<client><window handle='9223372036854775807'/></client>", ""},
+      {"<client><window handle='9223372036854775808'/></client>",
+       "'handle' must be a whole number"},
+  };
+  rv::testing::TempFolder folder("client-numbers");
+  std::filesystem::path file = folder.Path() / "client.xml";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.client);
+    testing::WriteFile(file, c.client);
+    if (std::string(c.message).empty()) {
+      EXPECT_NO_THROW(ReadClientState(file));
+      continue;
+    }
+    try {
+      ReadClientState(file);
+      ADD_FAILURE() << "read";
+    } catch (const AutomationError& error) {
+      EXPECT_THAT(error.Description(), HasSubstr("client.xml is damaged"));
+      EXPECT_THAT(error.Description(), HasSubstr(c.message));
+    }
   }
 }
 
