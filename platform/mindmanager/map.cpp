@@ -362,28 +362,52 @@ void Map::Index() {
 
 namespace {
 
-// Serialises straight into one string: no stream buffer copied out after.
-class StringWriter : public pugi::xml_writer {
+// Serialises into one string, or into blocks of a fixed size that are never
+// copied again (a map of many topics is tens of megabytes of XML).
+class XmlBlockWriter : public pugi::xml_writer {
  public:
-  explicit StringWriter(std::string* out) : out_(out) {}
+  explicit XmlBlockWriter(std::size_t block) : block_(block) {}
   void write(const void* data, std::size_t size) override {
-    out_->append(static_cast<const char*>(data), size);
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+      if (blocks_.empty() || blocks_.back().size() == block_) {
+        blocks_.emplace_back();
+        blocks_.back().reserve(block_);
+      }
+      std::string& last = blocks_.back();
+      std::size_t take = std::min(size, block_ - last.size());
+      last.append(bytes, take);
+      bytes += take;
+      size -= take;
+    }
   }
+  std::vector<std::string>& Blocks() { return blocks_; }
 
  private:
-  std::string* out_;
+  std::size_t block_;
+  std::vector<std::string> blocks_;
 };
+
+constexpr std::size_t kXmlBlock = 1u << 20;
 
 }  // namespace
 
 std::string Map::DocumentXml() const {
-  std::string xml;
-  StringWriter writer(&xml);
+  struct StringWriter : pugi::xml_writer {
+    std::string xml;
+    void write(const void* data, std::size_t size) override {
+      xml.append(static_cast<const char*>(data), size);
+    }
+  } writer;
   doc_->save(writer, "", pugi::format_raw, pugi::encoding_utf8);
-  return xml;
+  return std::move(writer.xml);
 }
 
-std::string Map::Save() const { return archive_.ToBytesWith(DocumentXml()); }
+std::string Map::Save() const {
+  XmlBlockWriter writer(kXmlBlock);
+  doc_->save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+  return archive_.ToBytesWith(writer.Blocks());
+}
 
 // ------------------------------------------------------------------ nodes
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/desktop/journal.h"
+#include "platform/mindmanager/map.h"
 #include "platform/mindmanager/mm_windows.h"
 #include "platform/mindmanager/notes_text.h"
 #include "platform/mindmanager/picture.h"
@@ -218,6 +219,22 @@ TEST_F(StandinTest, SavedMapReopensWithItsContent) {
   // Opening it again activates the open map instead of a second copy.
   app.Documents()->Open(file.string(), "", true);
   EXPECT_EQ(app.Documents()->Count(), 1);
+}
+
+// A map's XML is saved in blocks of a megabyte: maps on both sides of a
+// block's size, and across several, come back byte for byte.
+TEST(MapSave, DocumentXmlOfAnySizeComesBackWhole) {
+  for (std::size_t topics : {0u, 1u, 2500u, 9000u}) {
+    SCOPED_TRACE(topics);
+    Map map = Map::Create("Central");
+    for (std::size_t i = 0; i < topics; ++i) {
+      map.AddSubTopic(map.CentralTopic(), "Topic " + std::to_string(i) + std::string(300, 'x'));
+    }
+    std::string xml = map.DocumentXml();
+    Map again = Map::Load(map.Save());
+    EXPECT_EQ(again.DocumentXml(), xml);
+    EXPECT_EQ(again.TopicCount(), topics + 1);
+  }
 }
 
 TEST_F(StandinTest, FixtureMapsKeepTheirContentThroughASave) {
