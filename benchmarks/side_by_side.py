@@ -137,22 +137,27 @@ def main():
         cells = []
         for b in builds:
             runs = results[b].get(name, [])
-            cells.append((median([r[0] for r in runs]), runs[0][1] if runs else "",
-                          runs[0][2] if runs else {}))
+            cells.append((median([r[0] for r in runs]) if runs else None,
+                          runs[0][1] if runs else "", runs))
         extra = ""
         for key in ("peak_rss_MB", "items_per_second"):
-            if key in cells[0][2]:
-                values = [statistics.median([r[2][key] for r in results[b][name]]) for b in builds]
-                extra += "  %s %s" % (key, " / ".join("%.4g" % v for v in values))
-        ratio = cells[0][0] / cells[-1][0] if len(cells) > 1 and cells[-1][0] else float("nan")
-        print("%-52s %11.1f %-2s %11.1f %-2s %7.2fx%s" % (
-            name, cells[0][0], cells[0][1], cells[-1][0], cells[-1][1], ratio, extra))
+            if key in cells[0][2][0][2]:
+                values = [statistics.median([r[2][key] for r in c[2]]) if c[2] else None
+                          for c in cells]
+                extra += "  %s %s" % (key, " / ".join(
+                    "%.4g" % v if v is not None else "-" for v in values))
+        last = cells[-1]
+        ratio = "%7.2fx" % (cells[0][0] / last[0]) if len(cells) > 1 and last[0] else "     - "
+        base = "%11.1f %-2s" % (last[0], last[1]) if last[0] is not None else "%14s" % "(none)"
+        if len(cells) == 1:
+            base, ratio = "", ""
+        print("%-52s %11.1f %-2s %s %s%s" % (name, cells[0][0], cells[0][1], base, ratio, extra))
     load = median([r[0] for r in results[builds[0]].get("BM_OpenAndReadOneItemEach/10000", [])])
     parse = median([r[0] for r in results[builds[0]].get("BM_FloorPugixmlParse/10000", [])])
     print("DXL load / pugixml parse of the same file: %.2fx" % (load / parse))
     for b in builds[1:]:
         base = median([r[0] for r in results[b].get("BM_OpenAndReadOneItemEach/10000", [])])
-        print("  (base: %.2fx)" % (base / parse))
+        print("  base build's load / the same parse: %.2fx" % (base / parse))
 
     with tempfile.TemporaryDirectory() as scratch:
         # --- rvdesk notes docs of 10,000 documents
