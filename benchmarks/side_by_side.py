@@ -117,6 +117,10 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--rounds", type=int, default=9)
     parser.add_argument("--google-rounds", type=int, default=3)
+    parser.add_argument("--scratch", default=None,
+                        help="folder for the desktops (default: the system's temporary folder; "
+                             "/dev/shm leaves the disk's fsync latency out)")
+    parser.add_argument("--skip-google", action="store_true")
     parser.add_argument("builds", nargs="+")
     args = parser.parse_args()
     builds = args.builds
@@ -124,42 +128,43 @@ def main():
     floor = os.path.join(builds[0], "benchmarks/rv_floor")
 
     # --- Google benchmarks
-    results = {b: {} for b in builds}
-    for _ in range(args.google_rounds):
-        for binary, pattern in GOOGLE:
+    if not args.skip_google:
+        results = {b: {} for b in builds}
+        for _ in range(args.google_rounds):
+            for binary, pattern in GOOGLE:
+                for b in builds:
+                    for name, runs in google(b, binary, pattern).items():
+                        results[b].setdefault(name, []).extend(runs)
+        print("Google benchmarks (median of %d interleaved rounds, wall time)" % args.google_rounds)
+        print("%-52s %14s %14s %8s" % ("benchmark", label[builds[0]],
+                                       label[builds[-1]] if len(builds) > 1 else "", "ratio"))
+        for name in results[builds[0]]:
+            cells = []
             for b in builds:
-                for name, runs in google(b, binary, pattern).items():
-                    results[b].setdefault(name, []).extend(runs)
-    print("Google benchmarks (median of %d interleaved rounds, wall time)" % args.google_rounds)
-    print("%-52s %14s %14s %8s" % ("benchmark", label[builds[0]],
-                                   label[builds[-1]] if len(builds) > 1 else "", "ratio"))
-    for name in results[builds[0]]:
-        cells = []
-        for b in builds:
-            runs = results[b].get(name, [])
-            cells.append((median([r[0] for r in runs]) if runs else None,
-                          runs[0][1] if runs else "", runs))
-        extra = ""
-        for key in ("peak_rss_MB", "items_per_second"):
-            if key in cells[0][2][0][2]:
-                values = [statistics.median([r[2][key] for r in c[2]]) if c[2] else None
-                          for c in cells]
-                extra += "  %s %s" % (key, " / ".join(
-                    "%.4g" % v if v is not None else "-" for v in values))
-        last = cells[-1]
-        ratio = "%7.2fx" % (cells[0][0] / last[0]) if len(cells) > 1 and last[0] else "     - "
-        base = "%11.1f %-2s" % (last[0], last[1]) if last[0] is not None else "%14s" % "(none)"
-        if len(cells) == 1:
-            base, ratio = "", ""
-        print("%-52s %11.1f %-2s %s %s%s" % (name, cells[0][0], cells[0][1], base, ratio, extra))
-    load = median([r[0] for r in results[builds[0]].get("BM_OpenAndReadOneItemEach/10000", [])])
-    parse = median([r[0] for r in results[builds[0]].get("BM_FloorPugixmlParse/10000", [])])
-    print("DXL load / pugixml parse of the same file: %.2fx" % (load / parse))
-    for b in builds[1:]:
-        base = median([r[0] for r in results[b].get("BM_OpenAndReadOneItemEach/10000", [])])
-        print("  base build's load / the same parse: %.2fx" % (base / parse))
+                runs = results[b].get(name, [])
+                cells.append((median([r[0] for r in runs]) if runs else None,
+                              runs[0][1] if runs else "", runs))
+            extra = ""
+            for key in ("peak_rss_MB", "items_per_second"):
+                if key in cells[0][2][0][2]:
+                    values = [statistics.median([r[2][key] for r in c[2]]) if c[2] else None
+                              for c in cells]
+                    extra += "  %s %s" % (key, " / ".join(
+                        "%.4g" % v if v is not None else "-" for v in values))
+            last = cells[-1]
+            ratio = "%7.2fx" % (cells[0][0] / last[0]) if len(cells) > 1 and last[0] else "     - "
+            base = "%11.1f %-2s" % (last[0], last[1]) if last[0] is not None else "%14s" % "(none)"
+            if len(cells) == 1:
+                base, ratio = "", ""
+            print("%-52s %11.1f %-2s %s %s%s" % (name, cells[0][0], cells[0][1], base, ratio, extra))
+        load = median([r[0] for r in results[builds[0]].get("BM_OpenAndReadOneItemEach/10000", [])])
+        parse = median([r[0] for r in results[builds[0]].get("BM_FloorPugixmlParse/10000", [])])
+        print("DXL load / pugixml parse of the same file: %.2fx" % (load / parse))
+        for b in builds[1:]:
+            base = median([r[0] for r in results[b].get("BM_OpenAndReadOneItemEach/10000", [])])
+            print("  base build's load / the same parse: %.2fx" % (base / parse))
 
-    with tempfile.TemporaryDirectory() as scratch:
+    with tempfile.TemporaryDirectory(dir=args.scratch) as scratch:
         # --- rvdesk notes docs of 10,000 documents
         docs_times = {b: [] for b in builds}
         floor_times = []

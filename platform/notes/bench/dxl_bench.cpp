@@ -126,7 +126,10 @@ void BM_FloorPugixmlParse(benchmark::State& state) {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     pugi::xml_document xml;
     xml.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
-    for (pugi::xml_node child : xml.document_element().children()) ++notes;
+    for (pugi::xml_node child = xml.document_element().first_child(); child;
+         child = child.next_sibling()) {
+      notes += child.type() == pugi::node_element ? 1 : 0;
+    }
     benchmark::DoNotOptimize(notes);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * dxl.size()));
