@@ -4,6 +4,7 @@
 # make format rewrite the tree in the committed format; make format-check checks it
 # make windows       the Windows programs and their tests (MinGW-w64 cross build)
 # make test-windows  those tests under 32-bit Wine
+# make installer     the Windows setup build/windows/installer/Ravelin3-Setup.exe (NSIS)
 
 PRESET ?= ci
 JOBS ?= $(shell nproc)
@@ -12,7 +13,7 @@ JOBS ?= $(shell nproc)
 PACKAGES := cmake ninja-build g++ git pkg-config clang-format \
   libgtest-dev libgmock-dev libbenchmark-dev \
   nlohmann-json3-dev libpugixml-dev libzip-dev zipcmp zipmerge ziptool \
-  libsodium-dev libjpeg-dev libxml2-utils qt6-base-dev python3
+  libsodium-dev libjpeg-dev libxml2-utils qt6-base-dev python3 fp-utils
 
 # The clang lane: the compiler and libFuzzer's runtime.
 CLANG_PACKAGES := clang libclang-rt-14-dev
@@ -20,11 +21,12 @@ CLANG_PACKAGES := clang libclang-rt-14-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 # What the Windows lane needs besides: the cross compiler, GoogleTest's
-# sources, the help compiler and 32-bit Wine (wine32 is an i386 package).
+# sources, the help compiler, 32-bit Wine (wine32 is an i386 package) and an
+# X server without a screen for its windows.
 WINDOWS_PACKAGES := cmake ninja-build git mingw-w64 googletest nlohmann-json3-dev fp-utils \
-  wine wine32:i386
+  wine wine32:i386 nsis python3 xvfb
 
-.PHONY: deps clang-deps install-packages configure build test test-clang demo format format-check clean windows-deps windows test-windows
+.PHONY: deps clang-deps install-packages configure build test test-clang demo format format-check clean windows-deps windows test-windows installer
 
 deps:
 	@$(MAKE) --no-print-directory install-packages WANTED="$(PACKAGES)"
@@ -51,6 +53,10 @@ windows-deps:
 windows: windows-deps
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
+
+installer: windows
+	cmake --build --preset windows --target installer
+	@echo "setup: build/windows/installer/Ravelin3-Setup.exe"
 
 test-windows: windows
 	sh tools/windows/wine_tests.sh build/windows $(JOBS)

@@ -87,33 +87,64 @@ class AttachmentRun {
       object.ExtractFile(path);
       links_.push_back(AttachmentLink(path, name));
       if (mode_ == "AT") {
-        std::shared_ptr<MindManagerTopic> sub = Required(topic.AddSubTopic(name));
-        CopyStyle(context_, topic, *sub);
+        std::shared_ptr<MindManagerTopic> sub = ExistingSubTopic(topic, name);
+        if (!sub) sub = NewSubTopic(topic, name);
         sub->CreateHyperlink(path);
       }
     } else if (mode_ == "AU") {
       std::string path = TempDirectory(context_) + name;
       object.ExtractFile(path);
-      std::shared_ptr<MindManagerTopic> sub = Required(topic.AddSubTopic(name));
-      CopyStyle(context_, topic, *sub);
-      std::shared_ptr<MindManagerAttachments> attachments = Required(sub->Attachments());
-      attachments->Add(path);
-      attachments->SetFlag(true);
+      if (std::shared_ptr<MindManagerTopic> sub = ExistingSubTopic(topic, name)) {
+        ReplaceAttachment(*Required(sub->Attachments()), name, path);
+      } else {
+        std::shared_ptr<MindManagerAttachments> attachments =
+            Required(NewSubTopic(topic, name)->Attachments());
+        attachments->Add(path);
+        attachments->SetFlag(true);
+      }
       DeleteFile(path);
     } else if (mode_ == "AA") {
       std::string path = TempDirectory(context_) + name;
       object.ExtractFile(path);
-      std::shared_ptr<MindManagerAttachments> attachments = Required(topic.Attachments());
-      attachments->SetFlag(false);
-      for (int i = attachments->Count(); i >= 1; --i) {
-        if (Required(attachments->Item(i))->FileName() == name) attachments->Remove(i);
-      }
-      attachments->Add(path);
-      attachments->SetFlag(true);
+      ReplaceAttachment(*Required(topic.Attachments()), name, path);
       DeleteFile(path);
     } else {
       AttachmentFolder(context_, document_, topic_);
     }
+  }
+
+  std::shared_ptr<MindManagerTopic> NewSubTopic(MindManagerTopic& topic, const std::string& name) {
+    std::shared_ptr<MindManagerTopic> sub = Required(topic.AddSubTopic(name));
+    CopyStyle(context_, topic, *sub);
+    used_.push_back(sub->Guid());
+    return sub;
+  }
+
+  // While a topic is refreshed: its subtopic titled like the attachment,
+  // one not yet used by this run, so that it is not added a second time.
+  std::shared_ptr<MindManagerTopic> ExistingSubTopic(MindManagerTopic& topic,
+                                                     const std::string& name) {
+    if (!context_.refreshing) return nullptr;
+    for (int k = 1, n = topic.SubTopicCount(); k <= n; ++k) {
+      std::shared_ptr<MindManagerTopic> sub = Required(topic.SubTopic(k));
+      if (sub->Text() != name) continue;
+      std::string id = sub->Guid();
+      if (std::find(used_.begin(), used_.end(), id) != used_.end()) continue;
+      used_.push_back(id);
+      return sub;
+    }
+    return nullptr;
+  }
+
+  // Attaches the file, first removing every attachment of that name.
+  static void ReplaceAttachment(MindManagerAttachments& attachments, const std::string& name,
+                                const std::string& path) {
+    attachments.SetFlag(false);
+    for (int i = attachments.Count(); i >= 1; --i) {
+      if (Required(attachments.Item(i))->FileName() == name) attachments.Remove(i);
+    }
+    attachments.Add(path);
+    attachments.SetFlag(true);
   }
 
   // The file name an attachment is saved under in the document's folder:
@@ -143,6 +174,7 @@ class AttachmentRun {
   const std::shared_ptr<MindManagerTopic>& topic_;
   const std::string& mode_;
   std::vector<std::string> saved_;  // file names used in the document's folder
+  std::vector<std::string> used_;   // subtopics this run made or used again
   std::vector<std::string> links_;
   bool found_ = false;
 };

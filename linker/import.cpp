@@ -1,8 +1,10 @@
 #include "linker/import.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "linker/mail_database.h"
 #include "linker/notes_links.h"
 #include "shared/automation_error.h"
+#include "shared/context.h"
 #include "shared/files.h"
 #include "shared/helpers.h"
 #include "shared/mindmanager_component.h"
@@ -122,6 +125,78 @@ void WriteBindingAttributes(LinkerContext& context, MindManagerTopic& topic,
   attributes->Set("CMDocContent", context.CMDocContent ? "1" : "");
   attributes->Set("CMDocContentForm", context.CMDocContentForm);
   attributes->Set("CMWithoutLinks", context.CMWithoutLinks ? "1" : "0");
+}
+
+// The topics of the map bound to a document that is imported again: the
+// one to refresh and the others bound to it too, which stay as they are.
+struct BoundTopics {
+  std::shared_ptr<MindManagerTopic> refreshed;
+  // The refreshed topic is not a subtopic of the selected one: the user
+  // has moved it.
+  bool moved = false;
+  std::vector<std::shared_ptr<MindManagerTopic>> others;
+};
+
+// The topics of the map bound to documents of the binding database (a map
+// part of kind "Notes" with its replica ID), by universal ID, each list in
+// map order. Read once per import: the import
+// binds topics only to documents it has already taken, so the index stays
+// true for the documents still to come.
+using BoundIndex = std::unordered_map<std::string, std::vector<std::shared_ptr<MindManagerTopic>>>;
+
+BoundIndex IndexBoundTopics(LinkerContext& context, MindManagerDocument& map,
+                            const std::string& replica_id) {
+  BoundIndex index;
+  for (const std::shared_ptr<MindManagerTopic>& topic :
+       map.TopicsWithAttribute(context.LinkNamespace, "Doc")) {
+    std::shared_ptr<MindManagerAttributes> attributes =
+        Required(Required(topic)->Attributes(context.LinkNamespace));
+    // A topic made a view link since keeps its old "Doc" but is bound no more.
+    if (attributes->Get("M6NType") == "Notes" && attributes->Get("ReplicaID") == replica_id) {
+      index[attributes->Get("Doc")].push_back(topic);
+    }
+  }
+  return index;
+}
+
+// The topics bound to one document: a subtopic of the parent is refreshed;
+// otherwise the first in map order.
+BoundTopics FindBoundTopics(const BoundIndex& index, MindManagerTopic& parent,
+                            const std::string& unid) {
+  BoundTopics bound;
+  auto found = index.find(unid);
+  if (unid.empty() || found == index.end()) return bound;
+  const std::vector<std::shared_ptr<MindManagerTopic>>& candidates = found->second;
+  const std::string parent_id = parent.Guid();
+  auto chosen = std::find_if(candidates.begin(), candidates.end(), [&](const auto& topic) {
+    std::shared_ptr<MindManagerTopic> up = topic->Parent();
+    return up && up->Guid() == parent_id;
+  });
+  bound.moved = chosen == candidates.end();
+  if (bound.moved) chosen = candidates.begin();
+  bound.refreshed = *chosen;
+  for (const std::shared_ptr<MindManagerTopic>& topic : candidates) {
+    if (topic != bound.refreshed) bound.others.push_back(topic);
+  }
+  return bound;
+}
+
+// One event per refreshed topic, and one for each other topic bound to the
+// same document, so that the user finds them.
+void RecordRefresh(LinkerContext& context, const BoundTopics& bound, const std::string& unid) {
+  EventRecorder* events = context.platform.events;
+  if (!events) return;
+  const std::string refreshed = bound.refreshed->Guid();
+  events->Record("import.refresh", {{"topic", refreshed},
+                                    {"title", bound.refreshed->Text()},
+                                    {"doc", unid},
+                                    {"found", bound.moved ? "moved" : "subtopic"}});
+  for (const std::shared_ptr<MindManagerTopic>& other : bound.others) {
+    events->Record("import.refresh.skipped", {{"topic", other->Guid()},
+                                              {"title", other->Text()},
+                                              {"doc", unid},
+                                              {"refreshed", refreshed}});
+  }
 }
 
 void ApplyTaskDocument(LinkerContext& context, MindManagerTopic& topic,
@@ -355,6 +430,11 @@ bool ImportNotesDocuments(LinkerContext& context) {
   int imported = 0;
 
   std::optional<BindingDatabase> binding;
+  auto binding_of = [&]() -> const BindingDatabase& {
+    if (!binding) binding = {database->Server(), database->FilePath(), database->ReplicaID()};
+    return *binding;
+  };
+  std::optional<BoundIndex> bound_index;
   for (int i = 1; document; ++i) {
     std::string title;
     std::shared_ptr<MindManagerTopic> topic;
@@ -367,11 +447,29 @@ bool ImportNotesDocuments(LinkerContext& context) {
         action();
       }
     };
+    // A document imported before refreshes its topic when the user asks
+    // for it; otherwise, and for a document new to the map, a subtopic is
+    // added.
+    BoundTopics bound;
+    if (context.settings.LNRefresh) {
+      step([&] {
+        if (!bound_index) bound_index = IndexBoundTopics(context, *map, binding_of().replica_id);
+        bound = FindBoundTopics(*bound_index, *parent, document->UniversalID());
+      });
+    }
+    context.refreshing = bound.refreshed != nullptr;
     step([&] { title = DocumentTopicTitle(context, *document); });
-    step([&] { topic = parent->AddSubTopic(title); });
-    if (inherit_style) {
-      step([&] { Required(topic)->SetStyle(parent->Style()); });
-      step([&] { Required(topic)->SetTextStyle(parent->TextStyle()); });
+    if (bound.refreshed) {
+      topic = bound.refreshed;
+      step([&] { RecordRefresh(context, bound, document->UniversalID()); });
+      // A title that could not be made leaves the one the topic has.
+      if (!title.empty()) step([&] { topic->SetText(title); });
+    } else {
+      step([&] { topic = parent->AddSubTopic(title); });
+      if (inherit_style) {
+        step([&] { Required(topic)->SetStyle(parent->Style()); });
+        step([&] { Required(topic)->SetTextStyle(parent->TextStyle()); });
+      }
     }
 
     if (!topic) {
@@ -387,8 +485,7 @@ bool ImportNotesDocuments(LinkerContext& context) {
     }
     std::shared_ptr<MindManagerTopic> new_topic = Required(topic);
     ResetCategoryRecord(context, *document);
-    if (!binding) binding = {database->Server(), database->FilePath(), database->ReplicaID()};
-    WriteBindingAttributes(context, *new_topic, *binding, view_name, *document);
+    WriteBindingAttributes(context, *new_topic, binding_of(), view_name, *document);
     BuildDocumentTopic(context, topic, document);
     ApplyTaskDocument(context, *new_topic, document);
     imported = i;
@@ -400,6 +497,7 @@ bool ImportNotesDocuments(LinkerContext& context) {
     }
     document = selected->GetNthDocument(i + 1);
   }
+  context.refreshing = false;
   if (progress) {
     progress->Update(imported, ProgressText(context, imported, count));
     progress.reset();

@@ -40,6 +40,9 @@ struct LinkerContext : CheckContext {
   bool CMDocContent = false;
   std::string CMDocContentForm;
   bool CMWithoutLinks = false;
+  // True while a document imported before refreshes its topic: the
+  // attachment subtopics it already has are used again.
+  bool refreshing = false;
 
   // Template texts already read in this run, checked against their files.
   TemplateTextCache template_texts;

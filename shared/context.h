@@ -32,6 +32,8 @@ struct Platform {
   const Environment* environment = nullptr;
   NotesFactory* notes = nullptr;
   MindManagerFactory* mindmanager = nullptr;
+  // Null: events are not recorded.
+  EventRecorder* events = nullptr;
 };
 
 inline constexpr std::size_t kCommandCaptionCount = 22;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shared/value.h"
@@ -222,6 +223,21 @@ class SecretStore {
   virtual std::string Protect(const std::string& secret) = 0;
   // The secret behind a protected text; nullopt when it cannot be recovered.
   virtual std::optional<std::string> Unprotect(const std::string& protected_text) = 0;
+};
+
+// ---------------------------------------------------------------- events
+
+// The fields of a recorded event, as name and text, in their order.
+using EventFields = std::vector<std::pair<std::string, std::string>>;
+
+// Keeps a record of what a program did to the user's data that shows on no
+// screen of its own (a topic refreshed in place). The desktop writes it to
+// its journal; a platform that keeps no record leaves Platform::events null.
+class EventRecorder {
+ public:
+  virtual ~EventRecorder() = default;
+  // Records one event by its name ("import.refresh") with its fields.
+  virtual void Record(const std::string& event, const EventFields& fields) = 0;
 };
 
 // ---------------------------------------------------------------- clock, locale, environment

@@ -220,6 +220,7 @@ Settings LoadSettings(Registry& registry, const Locale& locale) {
     take_trimmed("CMDelimiter", c.CMDelimiter);
     take_trimmed("CMFormula", c.CMFormula);
     take_trimmed("CMFormulaReturn", c.CMFormulaReturn);
+    step([&] { s.LNRefresh = load.Text(kUser, settings, "LNRefresh") == "U"; });
   }
 
   std::int32_t mindmanager_language = 0;

@@ -60,6 +60,9 @@ struct Settings {
   bool Check2 = false;
   bool Check3 = false;
   bool Check4 = false;
+  // Update topics already imported: a document imported again refreshes
+  // the topic bound to it instead of adding one ("LNRefresh", "U" or "X").
+  bool LNRefresh = false;
 
   friend bool operator==(const Settings&, const Settings&) = default;
 };

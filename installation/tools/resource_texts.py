@@ -169,6 +169,8 @@ SECTIONS = [
          "Dokumentinhalt ist schreibgeschützt"),
         ("chkClipboard", "Activate clipboard (only for icon bar in Lotus Notes)",
          "Zwischenablage aktivieren (nur für die Symbolleiste in Lotus Notes)"),
+        ("chkRefresh", "Update topics already imported",
+         "Bereits importierte Zweige aktualisieren"),
         ("cmdSupportMail", "Service request", "Serviceanfrage"),
         ("cmdSupportOnline", "Online support", "Online-Support"),
         ("cmdCheckTool", "Interface check tool", "Schnittstellentest"),

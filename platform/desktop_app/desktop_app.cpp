@@ -76,6 +76,7 @@ struct DesktopApp::Parts {
   DesktopEnvironment environment;
   notes::NotesStandIn notes;
   CommittingMindManagerFactory mindmanager;
+  JournalEventRecorder events;
   Platform platform;
 
   Parts(int argc, const char* const* argv)
@@ -90,7 +91,8 @@ struct DesktopApp::Parts {
         locale(DesktopLocale::FromEnvironment()),
         environment(argc, argv),
         notes(paths, locale, clock),
-        mindmanager(paths) {
+        mindmanager(paths),
+        events(journal) {
     windows.AddProvider(std::make_shared<notes::NotesWindowProvider>(paths));
     // notes:// addresses go to the Notes client, as the scheme is registered on Windows.
     shell.RegisterScheme("notes", [desktop = paths](const std::string& address) {
@@ -108,6 +110,7 @@ struct DesktopApp::Parts {
     platform.environment = &environment;
     platform.notes = &notes;
     platform.mindmanager = &mindmanager;
+    platform.events = &events;
   }
 };
 

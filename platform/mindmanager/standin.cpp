@@ -749,6 +749,18 @@ std::shared_ptr<MindManagerTopic> StandinDocument::TopicByGuid(const std::string
   return std::make_shared<Topic>(state_, guid);
 }
 
+std::vector<std::shared_ptr<MindManagerTopic>> StandinDocument::TopicsWithAttribute(
+    const std::string& namespace_uri, const std::string& name) {
+  Map& map = state_->Loaded();
+  std::vector<std::shared_ptr<MindManagerTopic>> found;
+  for (const std::string& oid : map.AllTopics()) {
+    if (!map.Attribute(oid, namespace_uri, name).empty()) {
+      found.push_back(std::make_shared<Topic>(state_, oid));
+    }
+  }
+  return found;
+}
+
 bool StandinDocument::HasAttributes(const std::string& namespace_uri) {
   return state_->Loaded().HasAttributes("", namespace_uri);
 }

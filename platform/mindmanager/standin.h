@@ -97,6 +97,8 @@ class StandinDocument final : public MindManagerDocument,
   std::shared_ptr<MindManagerTopic> CentralTopic() override;
   std::shared_ptr<MindManagerSelection> Selection() override;
   std::shared_ptr<MindManagerTopic> TopicByGuid(const std::string& guid) override;
+  std::vector<std::shared_ptr<MindManagerTopic>> TopicsWithAttribute(
+      const std::string& namespace_uri, const std::string& name) override;
   bool HasAttributes(const std::string& namespace_uri) override;
   std::shared_ptr<MindManagerAttributes> Attributes(const std::string& namespace_uri) override;
   std::string Author() override;

@@ -13,6 +13,9 @@ namespace rv::win {
 namespace {
 
 constexpr const wchar_t* kDescription = L"Ravelin3";
+// The sealed text starts with this byte: DPAPI refuses (on Wine) or
+// mishandles an empty input, and an empty secret is still a secret.
+constexpr char kVersion = '\x01';
 
 std::string Hex(const BYTE* data, DWORD size) {
   static const char digits[] = "0123456789ABCDEF";
@@ -48,7 +51,10 @@ std::optional<std::vector<BYTE>> FromHex(const std::string& text) {
 }  // namespace
 
 std::string DpapiSecretStore::Protect(const std::string& secret) {
-  std::vector<BYTE> plain(secret.begin(), secret.end());
+  std::vector<BYTE> plain;
+  plain.reserve(secret.size() + 1);
+  plain.push_back(static_cast<BYTE>(kVersion));
+  plain.insert(plain.end(), secret.begin(), secret.end());
   DATA_BLOB in{static_cast<DWORD>(plain.size()), plain.empty() ? nullptr : plain.data()};
   DATA_BLOB out{};
   if (!::CryptProtectData(&in, kDescription, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
@@ -71,9 +77,12 @@ std::optional<std::string> DpapiSecretStore::Unprotect(const std::string& protec
                             &out)) {
     return std::nullopt;
   }
-  std::string secret(reinterpret_cast<const char*>(out.pbData), out.cbData);
+  std::string plain(reinterpret_cast<const char*>(out.pbData), out.cbData);
   ::SecureZeroMemory(out.pbData, out.cbData);
   ::LocalFree(out.pbData);
+  if (plain.empty() || plain[0] != kVersion) return std::nullopt;
+  std::string secret = plain.substr(1);
+  ::SecureZeroMemory(plain.data(), plain.size());
   return secret;
 }
 

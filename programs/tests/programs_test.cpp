@@ -99,6 +99,25 @@ TEST_F(ProgramsTest, BackLinkSelectsTheTopicClearsTheVariablesAndActivatesMindMa
   EXPECT_EQ(show["selection"], nlohmann::json::array({design_review}));
 }
 
+TEST_F(ProgramsTest, ImportingADocumentAgainRefreshesItsTopicAndJournalsIt) {
+  ASSERT_EQ(Rvdesk({"mm", "select", "Project Apollo/Meetings"}), 0);
+  ASSERT_EQ(Rvdesk({"notes", "select", "mail\\aberger.nsf", "($Inbox)",
+                    "0A1B2C3D4E5F60718293A4B5C6D7E805"}),
+            0);
+  ASSERT_EQ(Rvdesk({"reg", "set", "HKCU", "Software\\Ravelin3\\Settings", "CheckFirst", "0"}), 0);
+  ASSERT_EQ(Rvdesk({"reg", "set", "HKCU", "Software\\Ravelin3\\Settings", "LNRefresh", "U"}), 0);
+  ASSERT_EQ(Ravelin(), 0);
+  ASSERT_EQ(Ravelin(), 0);
+
+  rv::testing::ProcessResult outline = Run(rv::testing::BuiltFile("tools/rvdesk/rvdesk"),
+                                           {"mm", "outline", "--topic", "Project Apollo/Meetings"});
+  ASSERT_EQ(outline.code, 0);
+  EXPECT_EQ(Count(outline.out, "Apollo steering committee   \\[from Notes\\]"), 1) << outline.out;
+  std::string journal = Journal();
+  EXPECT_EQ(Count(journal, "\"event\":\"import.refresh\""), 1) << journal;
+  EXPECT_EQ(Count(journal, "\"found\":\"subtopic\""), 1) << journal;
+}
+
 TEST_F(ProgramsTest, AnArgumentMakesTheLinkerDoNothingAtAll) {
   ASSERT_EQ(Rvdesk({"notes", "env", "set", "$RVCommand", "MMAPP"}), 0);
   ASSERT_EQ(Rvdesk({"journal", "--clear"}), 0);

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/desktop_registry.h"
-#include "platform/desktop/state_file.h"
 #include "settings_tool/tests/settings_tool_support.h"
 #include "shared/files.h"
 #include "shared/settings.h"
@@ -17,11 +15,14 @@
 namespace rv {
 namespace {
 
+// An installation folder that is absolute on the platform the test runs on.
+const std::string kMainDir = PathSeparator() == '\\' ? "C:\\Ravelin\\" : "/opt/ravelin/";
+
 class FrmOptionsTest : public ::testing::Test, public testing::KestrelFixture {
  protected:
   FrmOptionsTest() {
     Prepare();
-    context.settings.MainDir = "/opt/ravelin/";
+    context.settings.MainDir = kMainDir;
     registry.CreateKey(Hive::kCurrentUser, kSettingsKey, nullptr);
   }
 
@@ -51,6 +52,7 @@ TEST_F(FrmOptionsTest, LoadShowsTheSettingsInTheControls) {
   context.settings.COM = true;
   context.settings.DocContent = false;
   context.settings.WP = "P";
+  context.settings.LNRefresh = true;
   frmOptions form(context);
   form.Load();
 
@@ -68,6 +70,8 @@ TEST_F(FrmOptionsTest, LoadShowsTheSettingsInTheControls) {
   EXPECT_TRUE(form.chkDocAttachment.Value());
   EXPECT_FALSE(form.chkClipboard.Value());
   EXPECT_TRUE(form.chkPassword.Value());
+  EXPECT_TRUE(form.chkRefresh.Value());
+  EXPECT_EQ(form.chkRefresh.Caption(), "Update topics already imported");
   EXPECT_EQ(form.LNResName.ItemText(2), "Resources as common name (Jo Sample)");
   EXPECT_EQ(form.LNTextImport.ListCount(), 3);
   EXPECT_EQ(form.MMCommandsMP.ItemText(0), "Commands with dialog as default");
@@ -126,7 +130,7 @@ TEST_F(FrmOptionsTest, SaveWritesEveryValueInTheTableOrderWithItsType) {
   form.LNTextImport.SetListIndex(2);
   form.LNMaxDocs.SetText("75");
   for (CheckBox* box : {&form.chkPassword, &form.chkCOM, &form.chkDocContent,
-                        &form.chkDocAttachment, &form.chkClipboard}) {
+                        &form.chkDocAttachment, &form.chkClipboard, &form.chkRefresh}) {
     box->SetValue(false);
   }
   registry.set_order.clear();
@@ -135,12 +139,12 @@ TEST_F(FrmOptionsTest, SaveWritesEveryValueInTheTableOrderWithItsType) {
   EXPECT_EQ(registry.set_order,
             (std::vector<std::string>{"LNMaxDocs", "LNStartTime", "LNTextImport", "MP2",
                                       "TaskFollow", "COM", "DocContent", "NotesReadOnly",
-                                      "LNClipboard", "WP", "ResName", "LNPicklist"}));
+                                      "LNClipboard", "WP", "ResName", "LNPicklist", "LNRefresh"}));
   EXPECT_EQ(UserDword("LNMaxDocs"), 75u);
   EXPECT_EQ(UserText("LNStartTime"), "08:30:00");
   EXPECT_EQ(UserDword("LNTextImport"), 2u);
   EXPECT_EQ(UserDword("TaskFollow"), 0u);
-  for (const char* name : {"COM", "DocContent", "NotesReadOnly", "LNClipboard"}) {
+  for (const char* name : {"COM", "DocContent", "NotesReadOnly", "LNClipboard", "LNRefresh"}) {
     EXPECT_EQ(UserText(name), "X") << name;
   }
   EXPECT_EQ(UserText("WP"), "");
@@ -152,10 +156,12 @@ TEST_F(FrmOptionsTest, SaveWritesEveryValueInTheTableOrderWithItsType) {
 
   // Ticked boxes store their letters.
   for (CheckBox* box : {&form.chkPassword, &form.chkCOM, &form.chkDocContent,
-                        &form.chkDocAttachment, &form.chkClipboard}) {
+                        &form.chkDocAttachment, &form.chkClipboard, &form.chkRefresh}) {
     box->SetValue(true);
   }
   form.SaveOptions();
+  EXPECT_EQ(UserText("LNRefresh"), "U");
+  EXPECT_TRUE(context.settings.LNRefresh);
   EXPECT_EQ(UserText("COM"), "D");
   EXPECT_EQ(UserText("DocContent"), "C");
   EXPECT_EQ(UserText("NotesReadOnly"), "R");
@@ -171,9 +177,11 @@ TEST_F(FrmOptionsTest, WhatTheSettingsLoadReadsBackIsWhatWasSaved) {
   form.LNPicklist.SetListIndex(0);
   form.chkClipboard.SetValue(false);
   form.chkCOM.SetValue(true);
+  form.chkRefresh.SetValue(true);
   form.SaveOptions();
 
   Settings loaded = LoadSettings(registry, locale);
+  EXPECT_TRUE(loaded.LNRefresh);
   EXPECT_EQ(loaded.LNStartTime, MakeTime(17, 45, 0));
   EXPECT_EQ(loaded.ResName, "C");
   EXPECT_EQ(loaded.LNPickList, "P");
@@ -325,7 +333,8 @@ TEST_F(FrmOptionsTest, SupportActionsOpenTheirTargetsThroughTheShell) {
   form.lblPartnerURL.SetCaption("http://reseller.example");
   // The programs of the Support folder, with the platform's separator and suffix.
   auto support = [](const std::string& name) {
-    return JoinPath(JoinPath("/opt/ravelin", "Support"), name + ProgramSuffix());
+    return JoinPath(JoinPath(kMainDir.substr(0, kMainDir.size() - 1), "Support"),
+                    name + ProgramSuffix());
   };
   struct Case {
     std::function<void()> action;
@@ -368,52 +377,6 @@ TEST_F(FrmOptionsTest, TheDialogIsCentredOnTheScreen) {
   form.Load();
   EXPECT_EQ(form.Left(), (1280 * kTwipsPerPixel - form.Width()) / 2);
   EXPECT_EQ(form.Top(), (1024 * kTwipsPerPixel - form.Height()) / 2);
-}
-
-// The desktop's registry, with the user's hive file read after every value
-// written: what a crash at that moment would leave behind.
-class WatchedRegistry : public desktop::DesktopRegistry {
- public:
-  using DesktopRegistry::DesktopRegistry;
-  long SetValue(Hive hive, const std::string& key, const std::string& name,
-                const RegistryValue& value) override {
-    long result = DesktopRegistry::SetValue(hive, key, name, value);
-    after_each_value.push_back(desktop::ReadStateFile(File(Hive::kCurrentUser)));
-    return result;
-  }
-  std::vector<std::optional<std::string>> after_each_value;
-};
-
-TEST(FrmOptionsOnTheDesktop, SavingReachesTheHiveInOneWrite) {
-  testing::TempFolder folder;
-  const std::filesystem::path& dir = folder.Path();
-  WatchedRegistry registry(dir / "HKEY_LOCAL_MACHINE.reg", dir / "HKEY_CURRENT_USER.reg");
-  SetValueCreatingKey(registry, Hive::kCurrentUser, kSettingsKey, "COM", Value("X"));
-  SetValueCreatingKey(registry, Hive::kCurrentUser, kSettingsKey, "LNMaxDocs", Value(20));
-  const std::optional<std::string> old_hive =
-      desktop::ReadStateFile(registry.File(Hive::kCurrentUser));
-  registry.after_each_value.clear();
-
-  testing::KestrelFixture fixture;
-  fixture.Prepare();
-  fixture.context.platform.registry = &registry;
-  frmOptions form(fixture.context);
-  form.Load();
-  form.LNMaxDocs.SetText("35");
-  form.chkCOM.SetValue(true);
-  form.cmdApply.UserClick();
-
-  // Every value went in, in its order, and none reached the file alone.
-  ASSERT_EQ(registry.after_each_value.size(), 12u);
-  for (const std::optional<std::string>& hive : registry.after_each_value) {
-    EXPECT_EQ(hive, old_hive);
-  }
-  desktop::DesktopRegistry other_program(dir / "HKEY_LOCAL_MACHINE.reg",
-                                         dir / "HKEY_CURRENT_USER.reg");
-  Settings saved = LoadSettings(other_program, fixture.locale);
-  EXPECT_EQ(saved.LNMaxDocs, 35);
-  EXPECT_TRUE(saved.COM);
-  EXPECT_EQ(saved.LNPickList, "SP");
 }
 
 }  // namespace

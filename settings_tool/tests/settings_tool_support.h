@@ -93,6 +93,10 @@ class FakeDocument : public MindManagerDocument {
   std::shared_ptr<MindManagerTopic> CentralTopic() override;
   std::shared_ptr<MindManagerSelection> Selection() override { return selection; }
   std::shared_ptr<MindManagerTopic> TopicByGuid(const std::string&) override;
+  std::vector<std::shared_ptr<MindManagerTopic>> TopicsWithAttribute(const std::string&,
+                                                                     const std::string&) override {
+    return {};
+  }
   bool HasAttributes(const std::string&) override;
   std::shared_ptr<MindManagerAttributes> Attributes(const std::string&) override;
   std::string Author() override;

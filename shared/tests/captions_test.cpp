@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "shared/context.h"
+#include "shared/testing/temp_folder.h"
 
 namespace rv {
 namespace {
@@ -13,8 +14,9 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(InitCaptions, DefaultsWithoutResourceFile) {
+  testing::TempFolder folder;
   SharedContext context;
-  context.settings.MainDir = (fs::path(::testing::TempDir()) / "no_such_install/").string();
+  context.settings.MainDir = (folder.Path() / "no_such_install/").string();
   InitCaptions(context);
   EXPECT_EQ(context.msgTitle, "Ravelin");
   // Our host, and exactly the paths the add-in in MindManager reads.
@@ -28,8 +30,8 @@ TEST(InitCaptions, DefaultsWithoutResourceFile) {
 }
 
 TEST(InitCaptions, LocalizedTextsFromTheirSections) {
-  fs::path dir = fs::path(::testing::TempDir()) / "captions_localized";
-  fs::create_directories(dir);
+  testing::TempFolder folder;
+  const fs::path& dir = folder.Path();
   std::ofstream(dir / "Res.rv3", std::ios::binary)
       << "RV3\r\n[msg]\r\nmsgTitle=Ravelin Verkn\xFCpfer\r\n"
          "[msgCommand]\r\nCaptionHelp=Hilfe\r\nstrCaptionRefreshSingleMapPart=Aktualisieren\r\n"
@@ -42,7 +44,6 @@ TEST(InitCaptions, LocalizedTextsFromTheirSections) {
   EXPECT_EQ(context.CommandCaptions[8], "Aktualisieren");
   EXPECT_EQ(context.CommandCaptions[19], "Aufgabe");
   EXPECT_EQ(context.CommandCaptions[20], "Contact");
-  fs::remove_all(dir);
 }
 
 }  // namespace

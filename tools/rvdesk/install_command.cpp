@@ -22,6 +22,9 @@
 #ifndef RV_PROGRAMS_DIR
 #define RV_PROGRAMS_DIR ""
 #endif
+#ifndef RV_HELP_FILE
+#define RV_HELP_FILE ""
+#endif
 
 namespace rv::rvdesk {
 namespace {
@@ -151,12 +154,14 @@ int Install(Invocation& call) {
     return 1;
   }
   if (!CopyInstallation(source, target, call.err)) return 1;
-  // The compiled help file is built on Windows only. On the desktop the help
-  // viewer shows the pages of Help/ beside it, and the interface check opens
-  // help only when the help file is there: a stand-in takes its place.
-  if (!fs::exists(target / "Ravelin.chm", ec)) {
-    std::ofstream(target / "Ravelin.chm", std::ios::binary)
-        << "The help of the stand-in desktop: its pages are in the folder Help beside this file.\n";
+  // The help file the build compiled from Help/. On the desktop the help
+  // viewer shows the pages of Help/ beside it; the interface check opens
+  // help only when the help file is there.
+  fs::copy_file(RV_HELP_FILE, target / "Ravelin.chm", fs::copy_options::overwrite_existing, ec);
+  if (ec) {
+    call.err << "rvdesk install: cannot copy the help file '" << RV_HELP_FILE
+             << "': " << ec.message() << "\n";
+    return 1;
   }
   if (!CopyProgram("Glyphset", target / "Notes65", true, call.err)) return 1;
   CopyProgram("Ravelin31", target, false, call.err);

@@ -3,7 +3,8 @@
 #   sh tools/windows/wine_tests.sh BUILD_DIR [JOBS]
 # A prefix of its own in BUILD_DIR/wine (made once with wineboot), a
 # persistent wineserver for the whole run (ended again at the end, by this
-# prefix), and every test with a timeout (the test preset's).
+# prefix), an X server of its own (Xvfb: windows need a display), and every
+# test with a timeout.
 set -eu
 
 build=$(cd "$1" && pwd)
@@ -16,10 +17,26 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
 started=$(date +%s)
+keeper=
+xvfb=
+trap '[ -z "$keeper" ] || kill $keeper 2>/dev/null; wineserver -k 2>/dev/null;
+      [ -z "$xvfb" ] || kill $xvfb 2>/dev/null; rm -f "$build/xvfb.display"' EXIT
+
+# Xvfb picks a free display and writes its number.
+Xvfb -displayfd 1 -nolisten tcp -screen 0 1024x768x24 >"$build/xvfb.display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 1 50); do
+  [ -s "$build/xvfb.display" ] && break
+  sleep 0.1
+done
+if [ ! -s "$build/xvfb.display" ]; then
+  echo "Xvfb did not start" >&2
+  exit 1
+fi
+export DISPLAY=":$(cat "$build/xvfb.display")"
+
 mkdir -p "$WINEPREFIX"
 wineserver -p >/dev/null 2>&1 || true  # already running for this prefix: used as it is
-keeper=
-trap '[ -z "$keeper" ] || kill $keeper 2>/dev/null; wineserver -k 2>/dev/null || true' EXIT
 # A fresh prefix is made (-i); an existing one is started, so that its
 # services run before the tests start in parallel.
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
@@ -30,6 +47,6 @@ fi
 # One program that waits keeps those services up for the whole run.
 wine "$build/tools/windows/wine_keeper.exe" >/dev/null 2>&1 &
 keeper=$!
-echo "wine prefix ready after $(( $(date +%s) - started )) s"
+echo "wine prefix ready on display $DISPLAY after $(( $(date +%s) - started )) s"
 
 ctest --test-dir "$build" --output-on-failure --timeout 120 -j "$jobs"

@@ -28,11 +28,9 @@ CommandResult Rvdesk(const TempDesktop& desktop, std::vector<std::string> args) 
 class RvdeskMm : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* binary_dir = std::getenv("RV_BINARY_DIR");
-    if (!binary_dir ||
-        !std::filesystem::exists(std::filesystem::path(binary_dir) / "tools/rvdesk/rvdesk")) {
-      GTEST_SKIP() << "rvdesk is not built";
-    }
+    // The build makes rvdesk before this test: a missing one is a fault.
+    ASSERT_TRUE(std::filesystem::exists(rv::testing::BuiltFile("tools/rvdesk/rvdesk")))
+        << "rvdesk is not built in " << rv::testing::BuiltFile("").string();
     ASSERT_EQ(Rvdesk(desktop_, {"init"}).code, 0);
   }
   TempDesktop desktop_;

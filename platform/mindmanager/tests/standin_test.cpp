@@ -688,6 +688,26 @@ TEST_F(StandinTest, AddInHandlerBelongsToTopicsOfItsNamespaceAndRunIsJournaled) 
   EXPECT_EQ(entries.back()["topic"], central->Guid());
 }
 
+TEST_F(StandinTest, TopicsWithAnAttributeComeInMapOrder) {
+  StandinApplication app(desktop_.Paths());
+  auto document = app.NewDocument("Map1");
+  auto central = document->CentralTopic();
+  auto first = central->AddSubTopic("First");
+  auto deep = first->AddSubTopic("Deep");
+  auto second = central->AddSubTopic("Second");
+  for (const auto& topic : {second, deep, central}) topic->Attributes(kLink)->Set("Doc", "A1");
+  first->Attributes(kLink)->Set("Doc", "");        // cleared, as attributes are
+  first->Attributes(kCategory)->Set("Doc", "A1");  // in a namespace of its own
+  first->AddSubTopic("Unbound")->Attributes(kLink)->Set("Other", "A1");
+
+  std::vector<std::string> found;
+  for (const auto& topic : document->TopicsWithAttribute(kLink, "Doc")) {
+    found.push_back(topic->Text());
+  }
+  EXPECT_EQ(found, (std::vector<std::string>{"Central Topic", "Deep", "Second"}));
+  EXPECT_TRUE(document->TopicsWithAttribute(kLink, "Missing").empty());
+}
+
 }  // namespace
 }  // namespace rv::mm
 

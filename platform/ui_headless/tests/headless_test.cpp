@@ -10,6 +10,7 @@
 #include "platform/ui_headless/desktop_ui.h"
 #include "platform/ui_headless/headless_renderer.h"
 #include "shared/forms.h"
+#include "shared/testing/temp_folder.h"
 
 namespace rv::desktop {
 namespace {
@@ -370,7 +371,8 @@ TEST_F(HeadlessUi, BadScriptsGiveClearErrors) {
 }
 
 TEST(DesktopUiChooser, EnvironmentChoosesTheRendererAndNothingShownLoadsNoQt) {
-  std::filesystem::path journal = std::filesystem::temp_directory_path() / "rv_chooser.jsonl";
+  testing::TempFolder folder;
+  std::filesystem::path journal = folder.Path() / "journal.jsonl";
   ::setenv("RAVELIN_UI", "headless", 1);
   {
     DesktopUi ui{Journal(journal)};
