@@ -12,6 +12,7 @@
 #include "shared/files.h"
 #include "shared/notes_component.h"
 #include "shared/notes_sessions.h"
+#include "shared/text_date.h"
 #include "shared/value.h"
 
 namespace rv {
@@ -85,24 +86,6 @@ std::optional<std::string> TemplateFile(LinkerContext& context, const std::strin
     folder = *set_folder;
   }
   return FindEntry(folder, file, false);
-}
-
-bool IsValidUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    auto byte = static_cast<unsigned char>(text[i]);
-    int length = byte < 0x80         ? 1
-                 : (byte >> 5) == 6  ? 2
-                 : (byte >> 4) == 14 ? 3
-                 : (byte >> 3) == 30 ? 4
-                                     : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    for (int k = 1; k < length; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
-    }
-    i += length;
-  }
-  return true;
 }
 
 // Template files are text: UTF-8 (with or without a byte-order mark) as
