@@ -20,20 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string FirstText(LinkerContext& context, NotesDocument& document, const std::string& item) {
-  ValueList values = document.GetItemValue(item);
-  return values.empty() ? std::string() : ToText(values.front(), context.locale());
-}
-
-std::string Joined(LinkerContext& context, const ValueList& values, const std::string& separator) {
-  std::string result;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i > 0) result += separator;
-    result += ToText(values[i], context.locale());
-  }
-  return result;
-}
-
 // The database's profile "RavelinPro"; null when it cannot be had, which is
 // no error: the lookup just goes on without it.
 std::shared_ptr<NotesDocument> TemplateProfile(NotesDocument& document) {
@@ -111,7 +97,7 @@ std::string TemplateFormName(LinkerContext& context, const std::shared_ptr<Notes
       item.clear();
       if (std::shared_ptr<NotesDocument> twin = OpenDocumentByUnid(context, document)) {
         ValueList result = Required(context.notes.com_session)->Evaluate(formula, twin.get());
-        if (!result.empty()) item = ToText(result.front(), context.locale());
+        item = ToText(FirstValue(result), context.locale());
       }
     }
     if (!item.empty()) form = FirstText(context, source, item);
