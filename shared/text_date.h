@@ -46,7 +46,7 @@ inline void AppendUtf8(std::string& out, char32_t cp, Surrogates surrogates = Su
 // returns its length in bytes (1 to 4). Returns 0 when the bytes there are
 // no well-formed UTF-8: a stray continuation byte, an overlong form, a
 // surrogate (unless allowed), a code point past U+10FFFF, a sequence cut
-// short. Callers then step over one byte and treat it as their contract
+// short (and *cp is left as it is). Callers then step over one byte and treat it as their contract
 // says (keep it, replace it by U+FFFD, or fail).
 inline std::size_t DecodeUtf8(std::string_view text, std::size_t pos, char32_t* cp,
                               Surrogates surrogates = Surrogates::kReject) {

@@ -354,13 +354,9 @@ std::string TextToRtf(std::string_view text) {
       ++i;
       continue;
     }
-    int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    std::uint32_t code = length == 1 ? '?' : c & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
-    for (int k = 1; k < length && i + static_cast<std::size_t>(k) < text.size(); ++k) {
-      code =
-          (code << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3F);
-    }
-    i += static_cast<std::size_t>(length);
+    char32_t code = '?';  // a byte of broken UTF-8
+    std::size_t length = DecodeUtf8(text, i, &code);
+    i += length == 0 ? 1 : length;
     if (code > 0xFFFF) code = '?';
     // \uN takes a signed 16-bit number, with '?' for readers without Unicode.
     out += "\\u" + std::to_string(static_cast<std::int16_t>(code)) + "?";

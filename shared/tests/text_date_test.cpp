@@ -140,7 +140,9 @@ TEST(Utf8, ValidTexts) {
   EXPECT_TRUE(IsValidUtf8(""));
   EXPECT_TRUE(IsValidUtf8("plain ASCII\r\n"));
   EXPECT_TRUE(IsValidUtf8("Grüße € 中文 \U0001F600"));
-  EXPECT_FALSE(IsValidUtf8("Gr\xFC\xDF" "e"));  // the same in Windows-1252
+  EXPECT_FALSE(
+      IsValidUtf8("Gr\xFC\xDF"
+                  "e"));  // the same in Windows-1252
 }
 
 // ---------------------------------------------------------------- Windows-1252
@@ -203,8 +205,8 @@ TEST(CodePage1252, CharactersOutsideBecomeQuestionMarks) {
   // Malformed UTF-8: each stray byte is one unknown character.
   EXPECT_EQ(Utf8ToWin1252("x\xC3"), "x?");
   EXPECT_EQ(Utf8ToWin1252("\xE4x"), "?x");
-  EXPECT_EQ(Utf8ToWin1252("\xC0\xAF"), "??");          // overlong "/"
-  EXPECT_EQ(Utf8ToWin1252("\xED\xA0\x80"), "???");     // a surrogate
+  EXPECT_EQ(Utf8ToWin1252("\xC0\xAF"), "??");            // overlong "/"
+  EXPECT_EQ(Utf8ToWin1252("\xED\xA0\x80"), "???");       // a surrogate
   EXPECT_EQ(Utf8ToWin1252("\xF4\x90\x80\x80"), "????");  // past U+10FFFF
 }
 
@@ -216,11 +218,11 @@ TEST(SerialDays, KnownDatesBothWays) {
     CivilDate date;
   };
   const Case cases[] = {
-      {0, {1899, 12, 30}},       {1, {1899, 12, 31}},     {2, {1900, 1, 1}},
-      {-1, {1899, 12, 29}},      {-363, {1899, 1, 1}},    {-364, {1898, 12, 31}},
-      {60, {1900, 2, 28}},       {61, {1900, 3, 1}},  // 1900 is no leap year
+      {0, {1899, 12, 30}},       {1, {1899, 12, 31}},      {2, {1900, 1, 1}},
+      {-1, {1899, 12, 29}},      {-363, {1899, 1, 1}},     {-364, {1898, 12, 31}},
+      {60, {1900, 2, 28}},       {61, {1900, 3, 1}},      // 1900 is no leap year
       {25569, {1970, 1, 1}},     {36585, {2000, 2, 29}},  // 2000 is one
-      {36586, {2000, 3, 1}},     {45351, {2024, 2, 29}},  {73109, {2100, 2, 28}},
+      {36586, {2000, 3, 1}},     {45351, {2024, 2, 29}},   {73109, {2100, 2, 28}},
       {73110, {2100, 3, 1}},     {-109512, {1600, 2, 29}}, {-657434, {100, 1, 1}},
       {2958465, {9999, 12, 31}}, {-693593, {1, 1, 1}},
   };
@@ -239,10 +241,10 @@ TEST(SerialDays, EveryDayFollowsTheOneBefore) {
   CivilDate previous = CivilDateOf(-657435);
   for (long long serial = -657434; serial <= 2958465; ++serial) {
     CivilDate date = CivilDateOf(serial);
-    bool next_day = date.year == previous.year && date.month == previous.month &&
-                    date.day == previous.day + 1;
-    bool next_month = date.year == previous.year && date.month == previous.month + 1 &&
-                      date.day == 1;
+    bool next_day =
+        date.year == previous.year && date.month == previous.month && date.day == previous.day + 1;
+    bool next_month =
+        date.year == previous.year && date.month == previous.month + 1 && date.day == 1;
     bool next_year = date.year == previous.year + 1 && date.month == 1 && date.day == 1 &&
                      previous.month == 12 && previous.day == 31;
     ASSERT_TRUE(next_day || next_month || next_year) << serial;
@@ -263,9 +265,9 @@ TEST(SerialParts, SplitAndJoinAcrossTheEpoch) {
     double time;
   };
   const Case cases[] = {
-      {0.0, 0, 0.0},     {1.5, 1, 0.5},     {0.25, 0, 0.25},
+      {0.0, 0, 0.0},     {1.5, 1, 0.5},   {0.25, 0, 0.25},
       {-1.25, -1, 0.25},  // 29.12.1899 06:00
-      {-2.75, -2, 0.75},  {-1.0, -1, 0.0},  {45351.5, 45351, 0.5},
+      {-2.75, -2, 0.75}, {-1.0, -1, 0.0}, {45351.5, 45351, 0.5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.serial);
