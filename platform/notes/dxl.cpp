@@ -75,7 +75,7 @@ DateTime SerialFromLocalTm(const std::tm& tm) {
   long long days = DaysFromCivil(tm.tm_year + 1900, static_cast<unsigned>(tm.tm_mon + 1),
                                  static_cast<unsigned>(tm.tm_mday));
   double seconds = tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec;
-  return DateTime{JoinSerial(days + kSerialOf1970, seconds / 86400.0)};
+  return DateTime{static_cast<double>(days + kSerialOf1970) + seconds / 86400.0};
 }
 
 [[noreturn]] void Bad(const std::string& file, std::size_t line, const std::string& what) {
@@ -467,7 +467,7 @@ std::optional<DateTime> ParseDxlDateTime(std::string_view text) {
     std::tm local{};
     if (localtime_r(&instant, &local)) {
       DateTime value = SerialFromLocalTm(local);
-      value.serial += (value.serial < 0 ? -1 : 1) * hundredths / 100.0 / 86400.0;
+      value.serial += hundredths / 100.0 / 86400.0;
       return value;
     }
   }

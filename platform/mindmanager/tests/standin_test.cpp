@@ -455,33 +455,6 @@ TEST_F(StandinTest, ReadOnlyRowRefusesValueUntilWritable) {
   EXPECT_EQ(container->Table()->Value("Priority"), "x");
 }
 
-TEST(NotesText, FormatsConvert) {
-  struct Case {
-    const char* name;
-    std::string xhtml_in;
-    std::string text;
-  } cases[] = {
-      {"template html", "<p>a<br>b</p><p>c &amp; d</p>", "a\r\nb\r\nc & d"},
-      {"unclosed tags", "<div><p>one<p>two", "one\r\ntwo"},
-      {"unknown entity kept", "<p>x &bogus; y</p>", "x &bogus; y"},
-      {"whole page", "<html><head><title>T</title></head><body><p>Body</p></body></html>", "Body"},
-      {"bare text", "just text", "just text"},
-      {"table cells apart", "<table><tr><td><b>From</b></td><td>Jane</td></tr></table>",
-       "From Jane"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string xhtml = NormalizeXhtml(c.xhtml_in);
-    pugi::xml_document doc;
-    ASSERT_TRUE(doc.load_string(xhtml.c_str())) << xhtml;
-    EXPECT_STREQ(doc.document_element().attribute("xmlns").value(), kXhtmlNamespace);
-    EXPECT_EQ(XhtmlToText(doc.document_element()), c.text);
-  }
-  EXPECT_EQ(RtfToText("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}Hello\\par W\\'f6rld \\u8364?}"),
-            "Hello\r\nW\xc3\xb6rld \xe2\x82\xac");
-  EXPECT_EQ(RtfToText(TextToRtf("a {b}\r\nc\\d \xc3\xa4")), "a {b}\r\nc\\d \xc3\xa4");
-}
-
 TEST(NotesTextTest, RtfBytesAreWindows1252AndBrokenUtf8BecomesQuestionMarks) {
   // The five bytes code page 1252 leaves undefined are the C1 controls of
   // the same number, as Windows converts them.
@@ -526,6 +499,33 @@ TEST(MapDateTest, XsdDatesAcrossTheEpoch) {
   // 24:00 is the start of the next day, before the epoch too.
   EXPECT_NEAR(XsdToDateTime("1899-12-29T24:00:00")->serial, 0.0, 1e-9);
   EXPECT_NEAR(XsdToDateTime("2024-02-29T24:00:00")->serial, 45352.0, 1e-9);
+}
+
+TEST(NotesText, FormatsConvert) {
+  struct Case {
+    const char* name;
+    std::string xhtml_in;
+    std::string text;
+  } cases[] = {
+      {"template html", "<p>a<br>b</p><p>c &amp; d</p>", "a\r\nb\r\nc & d"},
+      {"unclosed tags", "<div><p>one<p>two", "one\r\ntwo"},
+      {"unknown entity kept", "<p>x &bogus; y</p>", "x &bogus; y"},
+      {"whole page", "<html><head><title>T</title></head><body><p>Body</p></body></html>", "Body"},
+      {"bare text", "just text", "just text"},
+      {"table cells apart", "<table><tr><td><b>From</b></td><td>Jane</td></tr></table>",
+       "From Jane"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string xhtml = NormalizeXhtml(c.xhtml_in);
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(xhtml.c_str())) << xhtml;
+    EXPECT_STREQ(doc.document_element().attribute("xmlns").value(), kXhtmlNamespace);
+    EXPECT_EQ(XhtmlToText(doc.document_element()), c.text);
+  }
+  EXPECT_EQ(RtfToText("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}Hello\\par W\\'f6rld \\u8364?}"),
+            "Hello\r\nW\xc3\xb6rld \xe2\x82\xac");
+  EXPECT_EQ(RtfToText(TextToRtf("a {b}\r\nc\\d \xc3\xa4")), "a {b}\r\nc\\d \xc3\xa4");
 }
 
 struct Decoded {
