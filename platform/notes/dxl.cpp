@@ -570,9 +570,9 @@ std::optional<DateTime> ParseDxlDateTime(std::string_view text) {
       long long local = utc + *offset;
       long long local_days = (local >= 0 ? local : local - 86399) / 86400;
       long long seconds = local - local_days * 86400;
-      DateTime value{static_cast<double>(local_days + kSerialOf1970) +
-                     static_cast<double>(seconds) / 86400.0};
-      value.serial += hundredths / 100.0 / 86400.0;
+      long long serial_day = local_days + kSerialOf1970;
+      DateTime value{JoinSerial(serial_day, static_cast<double>(seconds) / 86400.0)};
+      value.serial += (serial_day < 0 ? -1 : 1) * hundredths / 100.0 / 86400.0;
       return value;
     }
   }
