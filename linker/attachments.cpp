@@ -259,7 +259,7 @@ std::string AttachmentLinks(LinkerContext& context, std::shared_ptr<NotesDocumen
          file = source.GetFirstItem("$FILE")) {
       walked = true;
       ValueList values = file->Values();
-      std::string name = values.empty() ? "" : ToText(values.front(), context.locale());
+      std::string name = ToText(FirstValue(values), context.locale());
       if (std::shared_ptr<NotesEmbeddedObject> attachment = source.GetAttachment(name)) {
         run.Offer(*attachment);
       }

@@ -284,8 +284,7 @@ std::string ErrorTitle(LinkerContext& context, const std::shared_ptr<NotesDocume
   if (!document) return context.msgTitle;
   std::string title = context.msgTitle;
   IgnoreErrors([&] {
-    ValueList subject = document->GetItemValue("Subject");
-    std::string text = subject.empty() ? "" : ToText(subject.front(), context.locale());
+    std::string text = FirstText(context, *document, "Subject");
     std::string topic_title = topic ? topic->Text() : "";
     title = text + " - " + topic_title;
   });

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "linker/automation_objects.h"
 #include "shared/automation_error.h"
 #include "shared/context.h"
 #include "shared/helpers.h"
@@ -12,24 +13,8 @@ namespace {
 
 constexpr const char* kCrLf = "\r\n";
 
-// Notes gives a missing item as one empty text; an empty result list reads
-// the same way.
-Value FirstValue(const ValueList& values) { return values.empty() ? Value("") : values.front(); }
-
-std::string FirstText(SharedContext& context, NotesDocument& document, const std::string& item) {
-  return Trim(ToText(FirstValue(document.GetItemValue(item)), context.locale()));
-}
-
-NotesSession& OleSession(SharedContext& context) {
-  if (!context.notes.ole_session) {
-    throw AutomationError(error_number::kObjectRequired, "Object required");
-  }
-  return *context.notes.ole_session;
-}
-
 std::string FormatName(SharedContext& context, const std::string& name) {
-  std::shared_ptr<NotesName> notes_name = OleSession(context).CreateName(name);
-  if (!notes_name) throw AutomationError(error_number::kObjectRequired, "Object required");
+  std::shared_ptr<NotesName> notes_name = Required(OleSession(context).CreateName(name));
   const std::string& format = context.settings.ResName;
   if (format == "C") return notes_name->Canonical();
   if (format == "CN") return notes_name->Common();
@@ -103,18 +88,18 @@ std::string LookUpStatus(SharedContext& context, NotesDocument& document, const 
 }  // namespace
 
 std::string DocumentTopicTitle(SharedContext& context, NotesDocument& document) {
-  std::string title = FirstText(context, document, "RavelinSubject");
-  if (title.empty()) title = FirstText(context, document, "Subject");
-  if (title.empty()) title = FirstText(context, document, "FormTitle");
+  std::string title = Trim(FirstText(context, document, "RavelinSubject"));
+  if (title.empty()) title = Trim(FirstText(context, document, "Subject"));
+  if (title.empty()) title = Trim(FirstText(context, document, "FormTitle"));
   if (title.empty()) {
-    std::string form = ToText(FirstValue(document.GetItemValue("Form")), context.locale());
+    std::string form = FirstText(context, document, "Form");
     if (UpperCase(form) == "PERSON") {
-      title = Trim(FirstText(context, document, "FirstName") + " " +
-                   FirstText(context, document, "LastName"));
+      title = Trim(Trim(FirstText(context, document, "FirstName")) + " " +
+                   Trim(FirstText(context, document, "LastName")));
     }
   }
   if (title.empty()) {
-    title = FirstText(context, document, "Form") + ": " + document.UniversalID();
+    title = Trim(FirstText(context, document, "Form")) + ": " + document.UniversalID();
   }
   return title;
 }

@@ -69,21 +69,6 @@ std::string ProgressText(LinkerContext& context, int index, int count) {
   return ReplaceAll(ReplaceAll(text, "%1", std::to_string(index)), "%2", std::to_string(count));
 }
 
-Value FirstValue(const ValueList& values) { return values.empty() ? Value("") : values.front(); }
-
-std::string FirstText(LinkerContext& context, NotesDocument& document, const std::string& item) {
-  return ToText(FirstValue(document.GetItemValue(item)), context.locale());
-}
-
-std::string Joined(LinkerContext& context, const ValueList& values, const std::string& separator) {
-  std::string result;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i > 0) result += separator;
-    result += ToText(values[i], context.locale());
-  }
-  return result;
-}
-
 // The stretch of a view-mode import in which a failing step is skipped and
 // the next one runs; it remembers that something failed, as the import asks
 // once the selection has been read.

@@ -117,23 +117,19 @@ void FollowBackLink(LinkerContext& context) {
   std::shared_ptr<MindManagerTopic> topic;
   if (!topic_id.empty()) {
     RunStep(silent, [&] {
-      if (!map) throw AutomationError(error_number::kObjectRequired, "Object required");
-      topic = map->TopicByGuid(topic_id);
+      topic = Required(map)->TopicByGuid(topic_id);
       if (topic) topic->Select();
     });
   }
   if (!topic) {
-    bool read = RunStep(silent, [&] {
-      if (!map) throw AutomationError(error_number::kObjectRequired, "Object required");
-      topic = map->Selection()->PrimaryTopic();
-    });
+    bool read = RunStep(silent, [&] { topic = Required(map)->Selection()->PrimaryTopic(); });
     // Nothing selected in a map that could be read: nothing to show.
     if (read && !topic) return;
   }
 
   RunStep(silent, [&] {
-    if (!map || !topic) throw AutomationError(error_number::kObjectRequired, "Object required");
-    if (map->ReadOnly()) return;
+    Required(topic);
+    if (Required(map)->ReadOnly()) return;
     std::shared_ptr<MindManagerAddInHandler> handler = app.AddInHandler(topic);
     if (handler && UpperCase(handler->Name()).rfind(kHandlerPrefix, 0) == 0) {
       BringMindManagerToFront(context);

@@ -1,5 +1,6 @@
 #include "linker/mail_database.h"
 
+#include "linker/automation_objects.h"
 #include "shared/automation_error.h"
 #include "shared/context.h"
 #include "shared/helpers.h"
@@ -9,19 +10,6 @@
 
 namespace rv {
 namespace {
-
-Value FirstValue(const ValueList& values) { return values.empty() ? Value("") : values.front(); }
-
-std::string FirstText(SharedContext& context, NotesDocument& document, const std::string& item) {
-  return ToText(FirstValue(document.GetItemValue(item)), context.locale());
-}
-
-NotesSession& OleSession(SharedContext& context) {
-  if (!context.notes.ole_session) {
-    throw AutomationError(error_number::kObjectRequired, "Object required");
-  }
-  return *context.notes.ole_session;
-}
 
 void ShowPlainMessage(SharedContext& context, const std::string& text) {
   ShowMessage(context, text, mb::kOkOnly);
@@ -44,11 +32,10 @@ std::string FromAddressBook(SharedContext& context) {
   if (location.find(',') == std::string::npos) return "";
   std::string location_name = TextBefore(location, ",");
   if (location_name.empty()) return "";
-  if (!view) throw AutomationError(error_number::kObjectRequired, "Object required");
+  Required(view);
 
   std::shared_ptr<NotesDocumentCollection> candidates =
-      view->GetAllDocumentsByKey(Value(location_name), false);
-  if (!candidates) throw AutomationError(error_number::kObjectRequired, "Object required");
+      Required(view->GetAllDocumentsByKey(Value(location_name), false));
   const std::string user = UpperCase(session.UserName());
   for (std::shared_ptr<NotesDocument> document = candidates->GetFirstDocument(); document;
        document = candidates->GetNextDocument(*document)) {

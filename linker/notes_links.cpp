@@ -10,16 +10,6 @@
 #include "shared/strings.h"
 
 namespace rv {
-namespace {
-
-NotesSession& OleSession(SharedContext& context) {
-  if (!context.notes.ole_session) {
-    throw AutomationError(error_number::kObjectRequired, "Object required");
-  }
-  return *context.notes.ole_session;
-}
-
-}  // namespace
 
 std::string ServerCommonName(SharedContext& context, const std::string& server) {
   return Required(OleSession(context).CreateName(server))->Common();

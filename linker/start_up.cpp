@@ -104,7 +104,7 @@ void CopyRegistryValue(LinkerContext& context, Hive source_root, const std::stri
 }
 
 std::string IconInstallerPath(const std::string& main_dir) {
-  return InstallationPath(main_dir, {"Notes65", "Glyphset" + ProgramSuffix()}).value_or("");
+  return InstallationPath(main_dir, {"Notes65", ProgramFileName("Glyphset")}).value_or("");
 }
 
 bool RegisterInstallation(LinkerContext& context) {

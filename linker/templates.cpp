@@ -12,26 +12,13 @@
 #include "shared/files.h"
 #include "shared/notes_component.h"
 #include "shared/notes_sessions.h"
+#include "shared/text_date.h"
 #include "shared/value.h"
 
 namespace rv {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string FirstText(LinkerContext& context, NotesDocument& document, const std::string& item) {
-  ValueList values = document.GetItemValue(item);
-  return values.empty() ? std::string() : ToText(values.front(), context.locale());
-}
-
-std::string Joined(LinkerContext& context, const ValueList& values, const std::string& separator) {
-  std::string result;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i > 0) result += separator;
-    result += ToText(values[i], context.locale());
-  }
-  return result;
-}
 
 // The database's profile "RavelinPro"; null when it cannot be had, which is
 // no error: the lookup just goes on without it.
@@ -87,24 +74,6 @@ std::optional<std::string> TemplateFile(LinkerContext& context, const std::strin
   return FindEntry(folder, file, false);
 }
 
-bool IsValidUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    auto byte = static_cast<unsigned char>(text[i]);
-    int length = byte < 0x80         ? 1
-                 : (byte >> 5) == 6  ? 2
-                 : (byte >> 4) == 14 ? 3
-                 : (byte >> 3) == 30 ? 4
-                                     : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    for (int k = 1; k < length; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
-    }
-    i += length;
-  }
-  return true;
-}
-
 // Template files are text: UTF-8 (with or without a byte-order mark) as
 // written here, or Windows-1252 as an editor on Windows saves them.
 std::string ReadTemplateText(const std::string& path) {
@@ -128,7 +97,7 @@ std::string TemplateFormName(LinkerContext& context, const std::shared_ptr<Notes
       item.clear();
       if (std::shared_ptr<NotesDocument> twin = OpenDocumentByUnid(context, document)) {
         ValueList result = Required(context.notes.com_session)->Evaluate(formula, twin.get());
-        if (!result.empty()) item = ToText(result.front(), context.locale());
+        item = ToText(FirstValue(result), context.locale());
       }
     }
     if (!item.empty()) form = FirstText(context, source, item);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -32,6 +33,15 @@ inline constexpr long kCannotCreateObject = 429;
 inline constexpr long kAutomation = 440;
 inline constexpr long kNotesError = 4000;  // base of errors raised by the Notes stand-in
 }  // namespace error_number
+
+// The object itself, kept alive by the returned pointer; throws
+// AutomationError 424 "Object required" when it is absent (Nothing), as the
+// platform does when a call goes to an object that is not there.
+template <typename T>
+std::shared_ptr<T> Required(std::shared_ptr<T> object) {
+  if (!object) throw AutomationError(error_number::kObjectRequired, "Object required");
+  return object;
+}
 
 // Runs one step whose automation failure is to be ignored ("the error is
 // ignored and the next step runs"). Returns true when the step succeeded.

@@ -85,6 +85,8 @@ std::string ProgramSuffix() {
 #endif
 }
 
+std::string ProgramFileName(const std::string& stem) { return stem + ProgramSuffix(); }
+
 std::string JoinPath(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   char last = folder.back();

@@ -26,6 +26,9 @@ void WriteFileBytes(const std::string& path, const std::string& bytes);
 char PathSeparator();
 // The suffix of a program file: ".exe" on Windows, none elsewhere.
 std::string ProgramSuffix();
+// A program's file name as the platform spells it: the stem and the
+// suffix ("Glyphset.exe" on Windows, "Glyphset" elsewhere).
+std::string ProgramFileName(const std::string& stem);
 // Joins a folder and a name with one separator.
 std::string JoinPath(const std::string& folder, const std::string& name);
 // A path below the installation folder `main_dir` (the MainDir setting):

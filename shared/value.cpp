@@ -8,6 +8,7 @@
 
 #include "shared/automation_error.h"
 #include "shared/platform.h"
+#include "shared/text_date.h"
 
 namespace rv {
 namespace {
@@ -20,45 +21,11 @@ constexpr double kSecondsPerDay = 86400.0;
 }
 [[noreturn]] void ThrowOverflow() { throw AutomationError(kOverflow, "Overflow"); }
 
-// Days since 1 March of year 0 style civil arithmetic (proleptic Gregorian).
-long long DaysFromCivil(long long y, long long m, long long d) {
-  y -= m <= 2 ? 1 : 0;
-  const long long era = (y >= 0 ? y : y - 399) / 400;
-  const long long yoe = y - era * 400;
-  const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-void CivilFromDays(long long z, int* year, int* month, int* day) {
-  z += 719468;
-  const long long era = (z >= 0 ? z : z - 146096) / 146097;
-  const long long doe = z - era * 146097;
-  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const long long y = yoe + era * 400;
-  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const long long mp = (5 * doy + 2) / 153;
-  const long long d = doy - (153 * mp + 2) / 5 + 1;
-  const long long m = mp + (mp < 10 ? 3 : -9);
-  *year = static_cast<int>(y + (m <= 2 ? 1 : 0));
-  *month = static_cast<int>(m);
-  *day = static_cast<int>(d);
-}
-
-const long long kEpochDays = DaysFromCivil(1899, 12, 30);
-
 bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 int DaysInMonth(int y, int m) {
   static constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return m == 2 && IsLeap(y) ? 29 : kDays[static_cast<std::size_t>(m - 1)];
-}
-
-// Before the epoch the platform keeps the time as a positive fraction below
-// a negative day number: -1.25 is 29.12.1899 06:00.
-double SerialOf(long long days, double time_fraction) {
-  return days >= 0 ? static_cast<double>(days) + time_fraction
-                   : static_cast<double>(days) - time_fraction;
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -156,7 +123,7 @@ std::optional<long long> ParseDate(std::string_view text, const Locale& locale,
   if (date.year < 100 || date.year > 9999) return std::nullopt;
   if (date.month < 1 || date.month > 12) return std::nullopt;
   if (date.day < 1 || date.day > DaysInMonth(date.year, date.month)) return std::nullopt;
-  return DaysFromCivil(date.year, date.month, date.day) - kEpochDays;
+  return SerialDayOf(date.year, date.month, date.day);
 }
 
 // A time alone: h[:mm[:ss]] with ":" or the regional separator, 24-hour, or
@@ -290,68 +257,6 @@ double RoundHalfEven(double number) {
   return std::fmod(floor, 2.0) == 0.0 ? floor : floor + 1.0;
 }
 
-// --- UTF-8 ---
-
-// Decodes one code point at `pos`; a malformed sequence yields the byte
-// itself as a negative marker so callers can keep it as it is.
-long DecodeUtf8(std::string_view text, std::size_t* pos) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(*pos);
-  std::size_t length = lead < 0x80         ? 1
-                       : (lead >> 5) == 6  ? 2
-                       : (lead >> 4) == 14 ? 3
-                       : (lead >> 3) == 30 ? 4
-                                           : 0;
-  if (length == 0 || *pos + length > text.size()) {
-    ++*pos;
-    return -static_cast<long>(lead) - 1;
-  }
-  long cp = length == 1   ? lead
-            : length == 2 ? (lead & 0x1F)
-            : length == 3 ? (lead & 0x0F)
-                          : (lead & 0x07);
-  for (std::size_t i = 1; i < length; ++i) {
-    unsigned char next = byte(*pos + i);
-    if ((next & 0xC0) != 0x80) {
-      ++*pos;
-      return -static_cast<long>(lead) - 1;
-    }
-    cp = (cp << 6) | (next & 0x3F);
-  }
-  static constexpr std::array<long, 5> kMinimum = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMinimum[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++*pos;
-    return -static_cast<long>(lead) - 1;
-  }
-  *pos += length;
-  return cp;
-}
-
-void AppendUtf8(std::string* out, long cp) {
-  if (cp < 0x80) {
-    *out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    *out += static_cast<char>(0xC0 | (cp >> 6));
-    *out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    *out += static_cast<char>(0xE0 | (cp >> 12));
-    *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    *out += static_cast<char>(0xF0 | (cp >> 18));
-    *out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// Code page 1252 at 0x80..0x9F; the five bytes Windows leaves undefined map
-// to the C1 control of the same number, as MultiByteToWideChar does.
-constexpr std::array<long, 32> kWin1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 // Case pairs beyond ASCII: Latin-1 letters and the letters of 0x80..0x9F.
 long UpperOf(long cp) {
   if (cp >= 'a' && cp <= 'z') return cp - 0x20;
@@ -393,12 +298,13 @@ std::string MapCodePoints(std::string_view text, Map map) {
   out.reserve(text.size());
   std::size_t pos = 0;
   while (pos < text.size()) {
-    std::size_t start = pos;
-    long cp = DecodeUtf8(text, &pos);
-    if (cp < 0) {
-      out.append(text.substr(start, pos - start));  // malformed bytes stay as they are
+    char32_t cp = 0;
+    std::size_t length = DecodeUtf8(text, pos, &cp);
+    if (length == 0) {
+      out += text[pos++];  // malformed bytes stay as they are
     } else {
-      AppendUtf8(&out, map(cp));
+      AppendUtf8(out, static_cast<char32_t>(map(static_cast<long>(cp))));
+      pos += length;
     }
   }
   return out;
@@ -414,13 +320,13 @@ DateTime MakeDateTime(const CivilDateTime& civil) {
   long long month_index = static_cast<long long>(civil.year) * 12 + (civil.month - 1);
   long long year = month_index >= 0 ? month_index / 12 : (month_index - 11) / 12;
   long long month = month_index - year * 12 + 1;
-  long long days = DaysFromCivil(year, month, 1) + (civil.day - 1) - kEpochDays;
+  long long days = SerialDayOf(year, static_cast<int>(month), 1) + (civil.day - 1);
   long long seconds = static_cast<long long>(civil.hour) * 3600 +
                       static_cast<long long>(civil.minute) * 60 + civil.second;
   long long day_shift = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
   seconds -= day_shift * 86400;
   days += day_shift;
-  return DateTime{SerialOf(days, static_cast<double>(seconds) / kSecondsPerDay)};
+  return DateTime{JoinSerial(days, static_cast<double>(seconds) / kSecondsPerDay)};
 }
 
 DateTime MakeDate(int year, int month, int day) {
@@ -443,7 +349,10 @@ CivilDateTime SplitDateTime(DateTime value) {
     days += 1;
   }
   CivilDateTime civil;
-  CivilFromDays(days + kEpochDays, &civil.year, &civil.month, &civil.day);
+  const CivilDate date = CivilDateOf(days);
+  civil.year = static_cast<int>(date.year);
+  civil.month = date.month;
+  civil.day = date.day;
   civil.hour = static_cast<int>(seconds / 3600);
   civil.minute = static_cast<int>(seconds / 60 % 60);
   civil.second = static_cast<int>(seconds % 60);
@@ -474,7 +383,7 @@ std::optional<DateTime> ReadDateText(std::string_view text, const Locale& locale
     if (time_text.empty()) return DateTime{static_cast<double>(*days)};
     auto time = ParseTime(time_text, locale);
     if (!time) return std::nullopt;
-    return DateTime{SerialOf(*days, *time)};
+    return DateTime{JoinSerial(*days, *time)};
   }
   if (auto time = ParseTime(view, locale)) return DateTime{*time};
   return std::nullopt;
@@ -621,39 +530,6 @@ std::int16_t ToInt16(const Value& value, const Locale& locale) {
 double IntegerPart(double number) { return std::floor(number); }
 
 // ---------------------------------------------------------------- text
-
-std::string Win1252ToUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (char c : bytes) {
-    auto b = static_cast<unsigned char>(c);
-    long cp = b >= 0x80 && b <= 0x9F ? kWin1252High[b - 0x80] : b;
-    AppendUtf8(&out, cp);
-  }
-  return out;
-}
-
-std::string Utf8ToWin1252(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    long cp = DecodeUtf8(text, &pos);
-    if (cp >= 0 && (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))) {
-      out += static_cast<char>(cp);
-      continue;
-    }
-    char mapped = '?';
-    for (std::size_t i = 0; i < kWin1252High.size(); ++i) {
-      if (kWin1252High[i] == cp) {
-        mapped = static_cast<char>(0x80 + i);
-        break;
-      }
-    }
-    out += mapped;
-  }
-  return out;
-}
 
 std::string UpperCase(std::string_view text) { return MapCodePoints(text, UpperOf); }
 

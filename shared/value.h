@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "shared/text_date.h"
+
 namespace rv {
 
 class Locale;
@@ -114,10 +116,8 @@ std::string TimeText(DateTime value, const Locale& locale);
 
 // --- Text ---
 
-// Windows-1252 ("ANSI") to UTF-8 and back. Characters that code page 1252
-// cannot hold become '?'.
-std::string Win1252ToUtf8(std::string_view bytes);
-std::string Utf8ToWin1252(std::string_view text);
+// Windows-1252 ("ANSI") to UTF-8 and back: Win1252ToUtf8 and Utf8ToWin1252
+// of shared/text_date.h.
 
 // Case folding for case-insensitive comparisons (ASCII and Latin-1 letters).
 std::string UpperCase(std::string_view text);

@@ -409,7 +409,7 @@ std::string frmNotesCheck::FindMailPath(bool use_com) {
     std::shared_ptr<NotesView> locations = book->GetView("Locations");
     std::string location = TextBefore(session.GetEnvironmentString("Location", true), ",");
     if (location.empty()) return "";
-    if (!locations) throw AutomationError(error_number::kObjectRequired, "Object required");
+    Required(locations);
 
     std::string user = UpperCase(session.UserName());
     std::shared_ptr<NotesDocumentCollection> found =

@@ -555,6 +555,13 @@ TEST_F(LoadTemplateTest, TemplatesAreReadAsUtf8OrWindows1252) {
   EXPECT_EQ(LoadTemplate(context_, Document(Unid(1)), kHtmlExtension, ""), "<p>\xC3\xBC</p>");
 }
 
+// Overlong forms and surrogates are no UTF-8: such a file is Windows-1252.
+TEST_F(LoadTemplateTest, TemplatesWithMalformedUtf8AreWindows1252) {
+  PutTemplate("Task.html", "<p>\xC0\xAF \xED\xA0\x80</p>");
+  EXPECT_EQ(LoadTemplate(context_, Document(Unid(1)), kHtmlExtension, ""),
+            "<p>\xC3\x80\xC2\xAF \xC3\xAD\xC2\xA0\xE2\x82\xAC</p>");
+}
+
 TEST_F(LoadTemplateTest, FormulaValueFromTextOrFile) {
   PutTemplate("Twice.tsrf", "Kind + \"-\" + Kind");
   PutTemplate("List.tsrf", "\"a\" : \"b\" : \"%0.M.SUBJECT%\"");

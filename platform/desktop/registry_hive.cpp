@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "shared/automation_error.h"
+#include "shared/text_date.h"
 
 namespace rv::desktop {
 namespace {
@@ -19,38 +20,7 @@ constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
 // U+D800..U+DFFF pass too: REG_SZ data may hold lone surrogates and they must
 // survive a read and a write.
 std::size_t DecodeOne(std::string_view text, std::size_t i, bool surrogates, char32_t* cp) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char b0 = byte(i);
-  if (b0 < 0x80) {
-    *cp = b0;
-    return 1;
-  }
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    length = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    length = 3;
-    if (b0 == 0xE0) low = 0xA0;
-    if (b0 == 0xED && !surrogates) high = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    length = 4;
-    if (b0 == 0xF0) low = 0x90;
-    if (b0 == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  unsigned char b1 = byte(i + 1);
-  if (b1 < low || b1 > high) return 0;
-  char32_t value = b0 & (0xFF >> (length + 1));
-  for (std::size_t k = 1; k < length; ++k) {
-    unsigned char b = byte(i + k);
-    if ((b & 0xC0) != 0x80) return 0;
-    value = (value << 6) | (b & 0x3F);
-  }
-  *cp = value;
-  return length;
+  return DecodeUtf8(text, i, cp, surrogates ? Surrogates::kAllow : Surrogates::kReject);
 }
 
 bool IsSurrogate(char32_t cp) { return cp >= 0xD800 && cp <= 0xDFFF; }
@@ -73,24 +43,6 @@ bool IsValidText(std::string_view text, bool surrogates) {
   return true;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // UTF-16LE code units to UTF-8. Lone surrogates are kept in their
 // three-byte form when `surrogates`; otherwise the position of the first
 // one (in code units) is reported through `bad_unit` and false returned.
@@ -111,7 +63,7 @@ bool Utf16ToUtf8(const std::uint8_t* data, std::size_t units, bool surrogates, s
       *bad_unit = i;
       return false;
     }
-    AppendUtf8(*out, unit);
+    AppendUtf8(*out, unit, Surrogates::kAllow);
   }
   return true;
 }

@@ -10,6 +10,7 @@
 
 #include "platform/mindmanager/notes_text.h"
 #include "shared/automation_error.h"
+#include "shared/text_date.h"
 
 namespace rv::mm {
 namespace {
@@ -150,29 +151,6 @@ bool IsNcName(std::string_view name) {
                      [&](char c) { return other(static_cast<unsigned char>(c)); });
 }
 
-// Days since 1899-12-30 of a civil date (proleptic Gregorian).
-long DaysFromCivil(long y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const long era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<long>(doe) - 719468 + 25569;  // 25569: 1899-12-30 to 1970
-}
-
-void CivilFromDays(long z, long& y, unsigned& m, unsigned& d) {
-  z += 719468 - 25569;
-  const long era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  y = static_cast<long>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y += m <= 2;
-}
-
 std::string Trimmed(std::string_view text) {
   std::size_t a = text.find_first_not_of(" \t\r\n");
   if (a == std::string_view::npos) return "";
@@ -205,19 +183,17 @@ bool IsOId(std::string_view text) {
 }
 
 std::string DateTimeToXsd(DateTime value) {
-  double days = std::floor(value.serial);
-  long seconds = std::lround((value.serial - days) * 86400.0);
-  long day = static_cast<long>(days);
+  SerialParts parts = SplitSerial(value.serial);
+  long seconds = std::lround(parts.time * 86400.0);
+  long long day = parts.day;
   if (seconds >= 86400) {
     ++day;
     seconds -= 86400;
   }
-  long y;
-  unsigned m, d;
-  CivilFromDays(day, y, m, d);
+  CivilDate date = CivilDateOf(day);
   char text[96];  // room for any year the compiler cannot rule out
-  std::snprintf(text, sizeof text, "%04ld-%02u-%02uT%02ld:%02ld:%02ld", y, m, d, seconds / 3600,
-                seconds / 60 % 60, seconds % 60);
+  std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02ld:%02ld:%02ld", date.year, date.month,
+                date.day, seconds / 3600, seconds / 60 % 60, seconds % 60);
   return text;
 }
 
@@ -236,9 +212,13 @@ std::optional<DateTime> XsdToDateTime(std::string_view text) {
     return std::nullopt;
   }
   // A zone suffix ("Z", "+02:00") is accepted and ignored: maps keep local times.
-  double serial = static_cast<double>(DaysFromCivil(y, m, d));
-  serial += (hh * 3600.0 + mm * 60.0 + std::floor(ss)) / 86400.0;
-  return DateTime{serial};
+  long long day = SerialDayOf(y, static_cast<int>(m), static_cast<int>(d));
+  double seconds = hh * 3600.0 + mm * 60.0 + std::floor(ss);
+  if (seconds >= 86400.0) {  // 24:00:00 is the start of the next day
+    ++day;
+    seconds -= 86400.0;
+  }
+  return DateTime{JoinSerial(day, seconds / 86400.0)};
 }
 
 // ------------------------------------------------------------------ loading

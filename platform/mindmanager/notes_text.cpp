@@ -7,44 +7,15 @@
 #include <sstream>
 #include <vector>
 
+#include "shared/text_date.h"
+
 namespace rv::mm {
 namespace {
 
-void AppendUtf8(std::string& out, std::uint32_t code) {
-  if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
-// Windows-1252 bytes (as RTF's \'hh escapes carry them) to UTF-8.
-std::string Cp1252ToUtf8(std::string_view bytes) {
-  static constexpr std::uint16_t kHigh[32] = {
-      0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-  std::string out;
-  for (char ch : bytes) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c < 0x80) {
-      out += ch;
-    } else {
-      AppendUtf8(out, c < 0xA0 ? kHigh[c - 0x80] : c);
-    }
-  }
-  return out;
+// A NUL has no place in a map's text: U+FFFD, as for any other code that
+// is no character.
+void AppendCharacter(std::string& out, std::uint32_t code) {
+  AppendUtf8(out, code == 0 ? kReplacementCharacter : static_cast<char32_t>(code));
 }
 
 // XML 1.0 forbids most control characters, even as references.
@@ -64,23 +35,14 @@ std::string CleanText(std::string_view text) {
       ++i;
       continue;
     }
-    int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
-    if (length == 0 || i + static_cast<std::size_t>(length) > text.size()) {
+    char32_t code = 0;
+    std::size_t length = DecodeUtf8(text, i, &code);
+    if (length == 0) {
       ++i;
       continue;
     }
-    std::uint32_t code = c & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
-    bool ok = true;
-    for (int k = 1; k < length; ++k) {
-      unsigned char next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-      if ((next & 0xC0) != 0x80) ok = false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    if (ok && XmlChar(code) && !(length == 2 && code < 0x80) && !(length == 3 && code < 0x800) &&
-        !(length == 4 && code < 0x10000)) {
-      out.append(text.substr(i, static_cast<std::size_t>(length)));
-    }
-    i += static_cast<std::size_t>(ok ? length : 1);
+    if (XmlChar(code)) out.append(text.substr(i, length));
+    i += length;
   }
   return out;
 }
@@ -143,7 +105,7 @@ std::string DecodeReferences(std::string_view text) {
       out += '&';
       continue;
     }
-    AppendUtf8(out, code);
+    AppendCharacter(out, code);
     i = end;
   }
   return out;
@@ -437,13 +399,9 @@ std::string TextToRtf(std::string_view text) {
       ++i;
       continue;
     }
-    int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    std::uint32_t code = length == 1 ? '?' : c & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
-    for (int k = 1; k < length && i + static_cast<std::size_t>(k) < text.size(); ++k) {
-      code =
-          (code << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3F);
-    }
-    i += static_cast<std::size_t>(length);
+    char32_t code = '?';  // a byte of broken UTF-8
+    std::size_t length = DecodeUtf8(text, i, &code);
+    i += length == 0 ? 1 : length;
     if (code > 0xFFFF) code = '?';
     // \uN takes a signed 16-bit number, with '?' for readers without Unicode.
     out += "\\u" + std::to_string(static_cast<std::int16_t>(code)) + "?";
@@ -463,7 +421,7 @@ std::string RtfToText(std::string_view rtf) {
   int pending_skip = 0;  // fallback characters still to drop after \uN
   std::string bytes;     // cp1252 bytes from \'hh, converted on flush
   auto flush = [&] {
-    if (!bytes.empty()) out += Cp1252ToUtf8(bytes);
+    if (!bytes.empty()) out += Win1252ToUtf8(bytes);
     bytes.clear();
   };
   auto emit = [&](char c) {
@@ -544,7 +502,7 @@ std::string RtfToText(std::string_view rtf) {
     } else if (word == "u" && has_number) {
       if (!groups.back().skip) {
         flush();
-        AppendUtf8(out, static_cast<std::uint32_t>(number < 0 ? number + 65536 : number));
+        AppendCharacter(out, static_cast<std::uint32_t>(number < 0 ? number + 65536 : number));
         pending_skip = groups.back().uc;
       }
     } else if (word == "fonttbl" || word == "colortbl" || word == "stylesheet" || word == "info" ||

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "shared/automation_error.h"
+#include "shared/text_date.h"
 
 // Fontconfig keeps its font caches for the life of the process and never
 // frees them; the leak checker of the sanitizer builds is told so, for
@@ -47,21 +48,10 @@ struct Box {
 
 // A title as a box shows it: its first line, at most kMaxTitleChars
 // characters (a longer one ends in an ellipsis), control characters as
-// blanks. Bytes that are no UTF-8 are taken as Latin-1.
+// blanks. A title that is no UTF-8 is taken as Windows-1252.
 std::string DrawableTitle(const std::string& title) {
   std::string line = title.substr(0, title.find_first_of("\r\n"));
-  if (!g_utf8_validate(line.data(), static_cast<gssize>(line.size()), nullptr)) {
-    std::string utf8;
-    for (unsigned char c : line) {
-      if (c < 0x80) {
-        utf8 += static_cast<char>(c);
-      } else {
-        utf8 += static_cast<char>(0xC0 | (c >> 6));
-        utf8 += static_cast<char>(0x80 | (c & 0x3F));
-      }
-    }
-    line = utf8;
-  }
+  if (!IsValidUtf8(line)) line = Win1252ToUtf8(line);
   std::size_t total = 0;
   for (unsigned char c : line) total += (c & 0xC0) != 0x80 ? 1 : 0;
   std::string out;

@@ -16,6 +16,7 @@
 
 #include "shared/automation_error.h"
 #include "shared/notes_component.h"
+#include "shared/text_date.h"
 
 namespace rv::notes {
 namespace {
@@ -54,17 +55,12 @@ std::string TrimBlanks(std::string_view text) {
   return std::string(text.substr(begin, end - begin));
 }
 
+constexpr long long kSerialOf1970 = 25569;  // serial of 1970-01-01
+
 // Days from 1970-01-01 of a civil date (proleptic Gregorian).
 long long DaysFromCivil(long long y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const long long era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<long long>(doe) - 719468;
+  return SerialDayOf(y, static_cast<int>(m), static_cast<int>(d)) - kSerialOf1970;
 }
-
-constexpr long long kSerialOf1970 = 25569;  // serial of 1970-01-01
 
 bool Digits(std::string_view text, std::size_t pos, std::size_t count, int* value) {
   if (pos + count > text.size()) return false;
@@ -574,20 +570,19 @@ std::optional<DateTime> ParseDxlDateTime(std::string_view text) {
       long long local = utc + *offset;
       long long local_days = (local >= 0 ? local : local - 86399) / 86400;
       long long seconds = local - local_days * 86400;
-      DateTime value{static_cast<double>(local_days + kSerialOf1970) +
-                     static_cast<double>(seconds) / 86400.0};
-      value.serial += hundredths / 100.0 / 86400.0;
+      long long serial_day = local_days + kSerialOf1970;
+      DateTime value{JoinSerial(serial_day, static_cast<double>(seconds) / 86400.0)};
+      value.serial += (serial_day < 0 ? -1 : 1) * hundredths / 100.0 / 86400.0;
       return value;
     }
   }
-  return DateTime{static_cast<double>(days + kSerialOf1970) + time_of_day};
+  return DateTime{JoinSerial(days + kSerialOf1970, time_of_day)};
 }
 
 std::string FormatDxlDateTime(DateTime value) {
-  double serial = value.serial;
-  long long days = static_cast<long long>(std::floor(serial));
-  double fraction = serial - static_cast<double>(days);
-  long long centis = std::llround(fraction * 8640000.0);
+  SerialParts parts = SplitSerial(value.serial);
+  long long days = parts.day;
+  long long centis = std::llround(parts.time * 8640000.0);
   if (centis >= 8640000) {
     centis -= 8640000;
     ++days;
@@ -600,19 +595,11 @@ std::string FormatDxlDateTime(DateTime value) {
   std::snprintf(time_text, sizeof time_text, "T%02d%02d%02d,%02d", hour, minute, second,
                 hundredths);
   if (days == 0) return time_text;
-  // Civil date of the serial (days since 1899-12-30).
-  long long z = days - kSerialOf1970 + 719468;
-  long long era = (z >= 0 ? z : z - 146096) / 146097;
-  unsigned doe = static_cast<unsigned>(z - era * 146097);
-  unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  long long year = static_cast<long long>(yoe) + era * 400;
-  unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  unsigned mp = (5 * doy + 2) / 153;
-  unsigned day = doy - (153 * mp + 2) / 5 + 1;
-  unsigned month = mp < 10 ? mp + 3 : mp - 9;
-  year += month <= 2;
+  CivilDate date = CivilDateOf(days);
+  long long year = date.year;
+  int month = date.month, day = date.day;
   char date_text[32];
-  std::snprintf(date_text, sizeof date_text, "%04lld%02u%02u", year, month, day);
+  std::snprintf(date_text, sizeof date_text, "%04lld%02d%02d", year, month, day);
   if (centis == 0) return date_text;
   std::tm tm{};
   tm.tm_year = static_cast<int>(year - 1900);

@@ -334,7 +334,7 @@ TEST_F(FrmOptionsTest, SupportActionsOpenTheirTargetsThroughTheShell) {
   // The programs of the Support folder, with the platform's separator and suffix.
   auto support = [](const std::string& name) {
     return JoinPath(JoinPath(kMainDir.substr(0, kMainDir.size() - 1), "Support"),
-                    name + ProgramSuffix());
+                    ProgramFileName(name));
   };
   struct Case {
     std::function<void()> action;

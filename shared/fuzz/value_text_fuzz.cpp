@@ -1,5 +1,6 @@
 // Texts read as dates and numbers come from Notes items and dialogs: no
-// crash, and a date that was read writes a text that reads back the same.
+// crash, and a date that was read writes a text that reads back the same;
+// the UTF-8 and Windows-1252 conversions agree with each other.
 
 #include <cstddef>
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "shared/testing/fake_platform.h"
+#include "shared/text_date.h"
 #include "shared/value.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -32,6 +34,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::string ansi = rv::Utf8ToWin1252(text);
   if (rv::Utf8ToWin1252(rv::Win1252ToUtf8(ansi)) != ansi) std::abort();
+  // Any bytes read as Windows-1252 are valid UTF-8; a valid text decodes
+  // into code points that encode to the same bytes.
+  if (!rv::IsValidUtf8(rv::Win1252ToUtf8(text))) std::abort();
+  if (rv::IsValidUtf8(text)) {
+    std::string again;
+    for (std::size_t pos = 0; pos < text.size();) {
+      char32_t cp = 0;
+      std::size_t length = rv::DecodeUtf8(text, pos, &cp);
+      if (length == 0) std::abort();
+      rv::AppendUtf8(again, cp);
+      pos += length;
+    }
+    if (again != text) std::abort();
+  }
   rv::UpperCase(text);
   rv::LowerCase(text);
   return 0;

@@ -83,6 +83,15 @@ TEST(PathText, Utf8RoundTripsThroughAPath) {
   }
 }
 
+TEST(ProgramFileName, WindowsProgramsEndInExe) {
+#if defined(_WIN32)
+  EXPECT_EQ(ProgramFileName("Glyphset"), "Glyphset.exe");
+#else
+  EXPECT_EQ(ProgramFileName("Glyphset"), "Glyphset");
+#endif
+  EXPECT_EQ(ProgramFileName("gast"), "gast" + ProgramSuffix());
+}
+
 TEST(InstallationPath, OneSeparatorBetweenMainDirAndEachPartAndNoneWithoutAnAbsoluteMainDir) {
   const std::string sep(1, PathSeparator());
   // A folder and a root that are absolute where the test runs.

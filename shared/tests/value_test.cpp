@@ -374,44 +374,6 @@ TEST(Numbers, IntegerPartIsTheNextLowerWholeNumber) {
 
 // ---------------------------------------------------------------- text
 
-TEST(CodePage1252, EveryByteRoundTrips) {
-  std::string all;
-  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
-  EXPECT_EQ(Utf8ToWin1252(Win1252ToUtf8(all)), all);
-}
-
-TEST(CodePage1252, Table) {
-  struct Case {
-    const char* ansi;
-    const char* utf8;
-  };
-  const Case cases[] = {
-      {"abc", "abc"},
-      {"\xE4\xF6\xFC\xDF", "äöüß"},
-      {"\x80", "€"},
-      {"\x8A\x9A\x8C\x9C\x8E\x9E\x9F", "ŠšŒœŽžŸ"},
-      {"\x84\x93\x94\x96\x97\x85", "„“”–—…"},
-      {"\x99\x89\x95", "™‰•"},
-      {"\x81\x8D\x8F\x90\x9D", "\u0081\u008D\u008F\u0090\u009D"},
-      {"\xA0\xFF", "\u00A0ÿ"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.utf8);
-    EXPECT_EQ(Win1252ToUtf8(c.ansi), c.utf8);
-    EXPECT_EQ(Utf8ToWin1252(c.utf8), c.ansi);
-  }
-}
-
-TEST(CodePage1252, CharactersOutsideBecomeQuestionMarks) {
-  EXPECT_EQ(Utf8ToWin1252("a\u4E2Db"), "a?b");
-  EXPECT_EQ(Utf8ToWin1252("\U0001F600"), "?");
-  EXPECT_EQ(Utf8ToWin1252("\u0100"), "?");
-  // Malformed UTF-8: each stray byte is one unknown character.
-  EXPECT_EQ(Utf8ToWin1252("x\xC3"), "x?");
-  EXPECT_EQ(Utf8ToWin1252("\xE4x"), "?x");
-  EXPECT_EQ(Utf8ToWin1252("\xC0\xAF"), "??");  // overlong "/"
-}
-
 TEST(CaseFolding, AsciiAndLatin1) {
   EXPECT_EQ(UpperCase("abc xyz äöü éñ ÿ šœž"), "ABC XYZ ÄÖÜ ÉÑ Ÿ ŠŒŽ");
   EXPECT_EQ(LowerCase("ABC XYZ ÄÖÜ ÉÑ Ÿ ŠŒŽ"), "abc xyz äöü éñ ÿ šœž");

@@ -9,6 +9,7 @@
 
 #include "shared/automation_error.h"
 #include "shared/testing/hive_text.h"
+#include "shared/text_date.h"
 
 namespace rv::desktop {
 namespace {
@@ -229,18 +230,11 @@ TEST(RegistryHiveTest, ReadsAnExportOfTheRegistryEditor) {
       "\"Four\"=hex(4):01,02,00,00\r\n"
       "\r\n";
   std::string bytes = "\xFF\xFE";
-  // A small UTF-8 to UTF-16LE of the test text (it has no astral characters).
+  // UTF-8 to UTF-16LE of the test text (it has no astral characters).
   for (std::size_t i = 0; i < utf8.size();) {
-    unsigned char b = static_cast<unsigned char>(utf8[i]);
-    char32_t cp = b;
-    std::size_t n = 1;
-    if (b >= 0xE0) {
-      cp = ((b & 0x0F) << 12) | ((utf8[i + 1] & 0x3F) << 6) | (utf8[i + 2] & 0x3F);
-      n = 3;
-    } else if (b >= 0xC0) {
-      cp = ((b & 0x1F) << 6) | (utf8[i + 1] & 0x3F);
-      n = 2;
-    }
+    char32_t cp = 0;
+    std::size_t n = DecodeUtf8(utf8, i, &cp);
+    ASSERT_NE(n, 0u);
     bytes += static_cast<char>(cp & 0xFF);
     bytes += static_cast<char>(cp >> 8);
     i += n;

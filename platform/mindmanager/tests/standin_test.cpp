@@ -474,6 +474,52 @@ TEST_F(StandinTest, ReadOnlyRowRefusesValueUntilWritable) {
   EXPECT_EQ(container->Table()->Value("Priority"), "x");
 }
 
+TEST(NotesTextTest, RtfBytesAreWindows1252AndBrokenUtf8BecomesQuestionMarks) {
+  // The five bytes code page 1252 leaves undefined are the C1 controls of
+  // the same number, as Windows converts them.
+  EXPECT_EQ(RtfToText("{\\rtf1\\ansi \\'80\\'81\\'8d\\'9f}"), "\u20AC\u0081\u008D\u0178");
+  struct Case {
+    const char* text;
+    const char* rtf_body;
+  };
+  const Case cases[] = {
+      {"\xc3\xa4", "\\u228?"},
+      {"\xe2\x82\xac", "\\u8364?"},
+      {"\xf0\x9f\x98\x80", "\\u63?"},          // beyond 16 bits
+      {"\xc0\xaf", "\\u63?\\u63?"},            // an overlong "/"
+      {"\xed\xa0\x80", "\\u63?\\u63?\\u63?"},  // a surrogate
+      {"a\xc3", "a\\u63?"},                    // cut short
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string rtf = TextToRtf(c.text);
+    EXPECT_NE(rtf.find(c.rtf_body), std::string::npos) << rtf;
+  }
+}
+
+TEST(MapDateTest, XsdDatesAcrossTheEpoch) {
+  struct Case {
+    double serial;
+    const char* xsd;
+  };
+  const Case cases[] = {
+      {0.0, "1899-12-30T00:00:00"},       {1.5, "1899-12-31T12:00:00"},
+      {-1.25, "1899-12-29T06:00:00"},     {-1.0, "1899-12-29T00:00:00"},
+      {61.0, "1900-03-01T00:00:00"},      {45351.75, "2024-02-29T18:00:00"},
+      {-109512.5, "1600-02-29T12:00:00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.xsd);
+    EXPECT_EQ(DateTimeToXsd(DateTime{c.serial}), c.xsd);
+    auto back = XsdToDateTime(c.xsd);
+    ASSERT_TRUE(back);
+    EXPECT_NEAR(back->serial, c.serial, 1e-9);
+  }
+  // 24:00 is the start of the next day, before the epoch too.
+  EXPECT_NEAR(XsdToDateTime("1899-12-29T24:00:00")->serial, 0.0, 1e-9);
+  EXPECT_NEAR(XsdToDateTime("2024-02-29T24:00:00")->serial, 45352.0, 1e-9);
+}
+
 TEST(NotesText, FormatsConvert) {
   struct Case {
     const char* name;

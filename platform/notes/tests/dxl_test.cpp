@@ -327,5 +327,29 @@ TEST(DxlDateTime, WritesTheLocalZoneAndReadsBack) {
   }
 }
 
+// Before 30.12.1899 a serial keeps its time of day as a positive fraction
+// below the negative day number, as the value conversions do.
+TEST(DxlDateTime, DatesBeforeTheEpochKeepTheirTimeOfDay) {
+  struct Row {
+    const char* text;
+    CivilDateTime local;
+  };
+  const Row rows[] = {
+      {"18991229T060000", {1899, 12, 29, 6, 0, 0}},
+      {"18991230T120000", {1899, 12, 30, 12, 0, 0}},
+      {"18991231", {1899, 12, 31, 0, 0, 0}},
+      {"16000229T235959", {1600, 2, 29, 23, 59, 59}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    auto value = ParseDxlDateTime(row.text);
+    ASSERT_TRUE(value);
+    EXPECT_NEAR(value->serial, MakeDateTime(row.local).serial, 1e-7);
+  }
+  EXPECT_EQ(FormatDxlDateTime(MakeDate(1899, 12, 29)), "18991229");
+  EXPECT_EQ(FormatDxlDateTime(MakeDate(1600, 2, 29)), "16000229");
+  EXPECT_EQ(FormatDxlDateTime(DateTime{-0.25}), "T060000,00");  // a time of 30.12.1899
+}
+
 }  // namespace
 }  // namespace rv::notes

@@ -36,9 +36,10 @@ class WinShellTest : public ::testing::Test {
     out_ = dir_ / "started.txt";
     ::SetEnvironmentVariableW(L"RV_SHELL_TARGET_OUT", out_.c_str());
     // The target program, copied into a folder whose name is not ASCII.
-    target_ = dir_ / PathFromUtf8("Zielprogramm ä.exe");
-    fs::copy_file(PathFromUtf8(JoinPath(WinEnvironment().ProgramDir(), "shell_target.exe")),
-                  target_);
+    target_ = dir_ / PathFromUtf8(rv::ProgramFileName("Zielprogramm ä"));
+    fs::copy_file(
+        PathFromUtf8(JoinPath(WinEnvironment().ProgramDir(), rv::ProgramFileName("shell_target"))),
+        target_);
   }
   // The last program started may still be ending, in the folder.
   void TearDown() override {

@@ -120,7 +120,9 @@ TEST(WinEnvironment, VariablesFoldersOfTheProcess) {
 
   std::string program = environment.ProgramDir();
   EXPECT_NE(program.back(), '\\');
-  EXPECT_TRUE(FileExists(JoinPath(program, "platform_windows_win_system_test.exe"))) << program;
+  EXPECT_TRUE(
+      FileExists(JoinPath(program, rv::ProgramFileName("platform_windows_win_system_test"))))
+      << program;
 }
 
 }  // namespace
