@@ -55,7 +55,7 @@ class ProgramsTest : public ::testing::Test {
   // Starts a built program (bin/NAME.exe) with the raw argument text and
   // extra environment, and waits for it.
   Finished Start(const std::string& program, const std::string& arguments,
-            std::map<std::string, std::string> env = {}) {
+                 std::map<std::string, std::string> env = {}) {
     fs::path exe = PathFromUtf8(BinaryDir()) / "bin" / PathFromUtf8(program + ".exe");
     fs::path journal = dir_ / "journal.jsonl";
     fs::path err = dir_ / "stderr.txt";
@@ -78,8 +78,8 @@ class ProgramsTest : public ::testing::Test {
     if (!arguments.empty()) line += L" " + Wide(arguments);
     PROCESS_INFORMATION process{};
     Finished run;
-    if (::CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                         dir_.c_str(), &startup, &process)) {
+    if (::CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir_.c_str(),
+                         &startup, &process)) {
       if (::WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0) {
         DWORD code = 0;
         ::GetExitCodeProcess(process.hProcess, &code);
@@ -177,13 +177,13 @@ TEST_F(ProgramsTest, TheIconInstallerReadsTheInstallationFolderFromTheMachinePar
 }
 
 TEST_F(ProgramsTest, HeadlessScriptsAnswerAsOnLinuxAndABrokenOneEndsTheRun) {
-  Finished answered = Start("Ravelin31", "",
-                       {{"RAVELIN_UI_SCRIPT", Script(R"([{"msgbox": "ok", "match": "1011"}])")}});
+  Finished answered = Start(
+      "Ravelin31", "", {{"RAVELIN_UI_SCRIPT", Script(R"([{"msgbox": "ok", "match": "1011"}])")}});
   ASSERT_EQ(answered.journal.size(), 1u);
   EXPECT_EQ(answered.journal[0]["button"], "ok");
 
-  Finished refused = Start("Ravelin31", "",
-                      {{"RAVELIN_UI_SCRIPT", Script(R"([{"msgbox": "yes", "match": "1011"}])")}});
+  Finished refused = Start(
+      "Ravelin31", "", {{"RAVELIN_UI_SCRIPT", Script(R"([{"msgbox": "yes", "match": "1011"}])")}});
   EXPECT_EQ(refused.code, 1);
   EXPECT_NE(refused.err.find("Ravelin31.exe: "), std::string::npos) << refused.err;
   EXPECT_NE(refused.err.find("which the message box does not offer"), std::string::npos)
