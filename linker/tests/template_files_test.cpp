@@ -18,10 +18,10 @@ namespace fs = std::filesystem;
 class TemplateFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    main_ = Utf8FromPath(fs::path(::testing::TempDir()) /
-                         ("templates_" + std::string(::testing::UnitTest::GetInstance()
-                                                         ->current_test_info()
-                                                         ->name())));
+    main_ = Utf8FromPath(
+        fs::path(::testing::TempDir()) /
+        ("templates_" +
+         std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())));
     fs::remove_all(PathFromUtf8(main_));
     fs::create_directories(PathFromUtf8(JoinPath(JoinPath(main_, "XHTML"), "Größe")));
     context_.settings.MainDir = main_ + PathSeparator();
