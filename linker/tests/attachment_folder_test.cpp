@@ -108,10 +108,10 @@ constexpr const char* kUnid = "0123456789ABCDEF0123456789ABCDEF";
 class AttachmentFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = Utf8FromPath(fs::path(::testing::TempDir()) /
-                        ("attachments_" + std::string(::testing::UnitTest::GetInstance()
-                                                          ->current_test_info()
-                                                          ->name())));
+    dir_ = Utf8FromPath(
+        fs::path(::testing::TempDir()) /
+        ("attachments_" +
+         std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())));
     fs::remove_all(PathFromUtf8(dir_));
     fs::create_directories(PathFromUtf8(dir_));
   }
