@@ -1,8 +1,10 @@
 # make test   install what is missing, configure, build and run every test
+# make test-clang  the same with clang (warnings as errors), then a short run of every fuzz target
 # make demo   the main job on the example desktop
 # make format rewrite the tree in the committed format; make format-check checks it
 # make windows       the Windows programs and their tests (MinGW-w64 cross build)
 # make test-windows  those tests under 32-bit Wine
+# make installer     the Windows setup build/windows/installer/Ravelin3-Setup.exe (NSIS)
 
 PRESET ?= ci
 JOBS ?= $(shell nproc)
@@ -13,18 +15,27 @@ PACKAGES := cmake ninja-build g++ git pkg-config clang-format \
   nlohmann-json3-dev libpugixml-dev libzip-dev zipcmp zipmerge ziptool \
   libsodium-dev libjpeg-dev libxml2-utils qt6-base-dev python3 fp-utils
 
+# The clang lane: the compiler and libFuzzer's runtime.
+CLANG_PACKAGES := clang libclang-rt-14-dev
+
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 # What the Windows lane needs besides: the cross compiler, GoogleTest's
 # sources, the help compiler, 32-bit Wine (wine32 is an i386 package) and an
 # X server without a screen for its windows.
 WINDOWS_PACKAGES := cmake ninja-build git mingw-w64 googletest nlohmann-json3-dev fp-utils \
-  wine wine32:i386 xvfb
+  wine wine32:i386 nsis python3 xvfb
 
-.PHONY: deps configure build test demo format format-check clean windows-deps windows test-windows
+.PHONY: deps clang-deps install-packages configure build test test-clang demo format format-check clean windows-deps windows test-windows installer
 
 deps:
-	@missing=$$(for p in $(PACKAGES); do \
+	@$(MAKE) --no-print-directory install-packages WANTED="$(PACKAGES)"
+
+clang-deps: deps
+	@$(MAKE) --no-print-directory install-packages WANTED="$(CLANG_PACKAGES)"
+
+install-packages:
+	@missing=$$(for p in $(WANTED); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:" $$missing; \
@@ -36,19 +47,17 @@ windows-deps:
 	@if ! dpkg --print-foreign-architectures | grep -qx i386; then \
 	  echo "Adding the i386 architecture (for wine32)"; \
 	  $(SUDO) dpkg --add-architecture i386; \
-	fi; \
-	missing=$$(for p in $(WINDOWS_PACKAGES); do \
-	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
-	if [ -n "$$missing" ]; then \
-	  echo "Installing:" $$missing; \
-	  $(SUDO) apt-get update -qq && \
-	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
 	fi
+	@$(MAKE) --no-print-directory install-packages WANTED="$(WINDOWS_PACKAGES)"
 
 windows: windows-deps
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
 	sh tools/windows/check_imports.sh i686-w64-mingw32-objdump build/windows/bin/*.exe
+
+installer: windows
+	cmake --build --preset windows --target installer
+	@echo "setup: build/windows/installer/Ravelin3-Setup.exe"
 
 test-windows: windows
 	sh tools/windows/wine_tests.sh build/windows $(JOBS)
@@ -62,9 +71,18 @@ build: configure
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)
 
+# Seconds each fuzz target runs in the smoke run.
+FUZZ_SECONDS ?= 3
+
+test-clang: clang-deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	ctest --preset fuzz -j $(JOBS)
+	sh tools/ci/fuzz_smoke.sh build/fuzz $(FUZZ_SECONDS)
+
 # The demo builds only what it runs, in the release preset (reused when there).
 DEMO_PRESET ?= release
-DEMO_TARGETS := rvdesk ravelin31 glyphset kestrel31
+DEMO_TARGETS := rvdesk ravelin31 glyphset kestrel31 ravelin3check
 
 demo: deps
 	cmake --preset $(DEMO_PRESET) >/dev/null
@@ -77,6 +95,7 @@ format:
 	clang-format -i $(FORMAT_FILES)
 
 format-check:
+	@$(MAKE) --no-print-directory install-packages WANTED="clang-format git"
 	@clang-format --dry-run --Werror $(FORMAT_FILES) && echo "format check: $(words $(FORMAT_FILES)) files clean"
 
 clean:

@@ -26,8 +26,11 @@ struct Status {
 
 [[noreturn]] void Fail(const char* code) { throw Status{code}; }
 
+// Every trailing separator goes, so that the paths built from the
+// directory get exactly one before their next part.
 std::string WithoutTrailingSeparator(std::string dir) {
-  if (!dir.empty() && (dir.back() == '\\' || dir.back() == '/' || dir.back() == PathSeparator())) {
+  while (dir.size() > 1 &&
+         (dir.back() == '\\' || dir.back() == '/' || dir.back() == PathSeparator())) {
     dir.pop_back();
   }
   return dir;
@@ -94,7 +97,7 @@ void Install(IconInstallerContext& context, const IconChoice& choice) {
   try {
     session = CreateDominoSession(*context.notes);
   } catch (const AutomationError&) {
-    return;  // no Domino objects: nothing to do, nothing to say
+    Fail(kNoDominoStatus);  // no Domino objects: nothing to do, no message box
   }
   IgnoreErrors([&] { session->Initialize(""); });
 
@@ -188,6 +191,11 @@ std::string StatusMessage(const std::string& status, std::int32_t language,
                           const std::string& main_dir) {
   const bool german = language == kGerman;
   const std::string sep(1, PathSeparator());
+  if (status == kNoDominoStatus) {
+    return german ? "Die Domino-Objekte von Notes sind nicht verfügbar. Es wurden keine Icons "
+                    "installiert."
+                  : "The Domino objects of Notes are not available. No icons were installed.";
+  }
   if (status == "NOT_MAINDIR") {
     return german ? "Das Verzeichnis von Ravelin konnte nicht gefunden werden. Die Installation "
                     "der Icons wird abgebrochen!"
@@ -223,15 +231,17 @@ std::string GlyphsetMain(IconInstallerContext& context) {
   } catch (const AutomationError& error) {
     // A Notes failure the steps above do not expect: the outline is not
     // saved, and the user (unless silent) learns why nothing changed.
-    status = "ERROR";
+    context.status_text = error.Description();
     if (!context.silent && context.ui != nullptr) {
-      context.ui->MessageBox(error.Description(), mb::kExclamation, kTitle);
+      context.ui->MessageBox(context.status_text, mb::kExclamation, kTitle);
     }
-    return status;
+    return "ERROR";
   }
-  if (!status.empty() && !context.silent && context.ui != nullptr) {
-    context.ui->MessageBox(StatusMessage(status, context.language, context.main_dir),
-                           mb::kExclamation, kTitle);
+  if (status.empty()) return status;
+  context.status_text = StatusMessage(status, context.language, context.main_dir);
+  // Without the Domino objects the run ends without a message box.
+  if (!context.silent && status != kNoDominoStatus && context.ui != nullptr) {
+    context.ui->MessageBox(context.status_text, mb::kExclamation, kTitle);
   }
   return status;
 }

@@ -27,7 +27,13 @@ struct IconInstallerContext {
   std::string main_dir;  // without a trailing separator
   std::int32_t language = 0;
   bool silent = false;
+  // The text of the status the run ended with (shown unless silent), empty
+  // when the icons were installed.
+  std::string status_text;
 };
+
+// The status of a run without the Domino objects: it ends without a message.
+inline constexpr const char* kNoDominoStatus = "NO_DOMINO";
 
 enum class ToolbarIcon { kMM, kMindManager, kRavelin };
 
@@ -60,7 +66,8 @@ std::string StatusMessage(const std::string& status, std::int32_t language,
 std::string TemplateDatabasePath(const std::string& main_dir);
 
 // The whole job. Returns the status it ended with, "" when the icons were
-// installed (or the Domino session could not be had, which ends silently).
+// installed: one of the statuses above, kNoDominoStatus (no message box) or
+// "ERROR" (a Notes failure, its description shown).
 std::string GlyphsetMain(IconInstallerContext& context);
 
 }  // namespace rv

@@ -1,5 +1,6 @@
 #include "linker/attachments.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -43,12 +44,7 @@ void DeleteFile(const std::string& path) {
 // reduced to its last path part, so that no name from a document picks a
 // folder of its own.
 std::string SafeAttachmentName(const std::string& source) {
-  std::string name = LastPathPart(source);
-  if (!IsPlainFileName(name)) {
-    throw AutomationError(error_number::kFileAccess,
-                          "The attachment name \"" + source + "\" is no file name");
-  }
-  return name;
+  return ReducedFileName(source, "attachment name");
 }
 
 void CopyStyle(LinkerContext& context, MindManagerTopic& from, MindManagerTopic& to) {
@@ -86,43 +82,99 @@ class AttachmentRun {
     std::string name = SafeAttachmentName(object.Source());
     MindManagerTopic& topic = *Required(topic_);
     if (mode_ == "A" || mode_ == "AT") {
-      std::string path = JoinPath(AttachmentFolder(context_, document_, topic_), name);
+      std::string path =
+          JoinPath(AttachmentFolder(context_, document_, topic_), FileNameInFolder(name));
       object.ExtractFile(path);
       links_.push_back(AttachmentLink(path, name));
       if (mode_ == "AT") {
-        std::shared_ptr<MindManagerTopic> sub = Required(topic.AddSubTopic(name));
-        CopyStyle(context_, topic, *sub);
+        std::shared_ptr<MindManagerTopic> sub = ExistingSubTopic(topic, name);
+        if (!sub) sub = NewSubTopic(topic, name);
         sub->CreateHyperlink(path);
       }
     } else if (mode_ == "AU") {
       std::string path = TempDirectory(context_) + name;
       object.ExtractFile(path);
-      std::shared_ptr<MindManagerTopic> sub = Required(topic.AddSubTopic(name));
-      CopyStyle(context_, topic, *sub);
-      std::shared_ptr<MindManagerAttachments> attachments = Required(sub->Attachments());
-      attachments->Add(path);
-      attachments->SetFlag(true);
+      if (std::shared_ptr<MindManagerTopic> sub = ExistingSubTopic(topic, name)) {
+        ReplaceAttachment(*Required(sub->Attachments()), name, path);
+      } else {
+        std::shared_ptr<MindManagerAttachments> attachments =
+            Required(NewSubTopic(topic, name)->Attachments());
+        attachments->Add(path);
+        attachments->SetFlag(true);
+      }
       DeleteFile(path);
     } else if (mode_ == "AA") {
       std::string path = TempDirectory(context_) + name;
       object.ExtractFile(path);
-      std::shared_ptr<MindManagerAttachments> attachments = Required(topic.Attachments());
-      attachments->SetFlag(false);
-      for (int i = attachments->Count(); i >= 1; --i) {
-        if (Required(attachments->Item(i))->FileName() == name) attachments->Remove(i);
-      }
-      attachments->Add(path);
-      attachments->SetFlag(true);
+      ReplaceAttachment(*Required(topic.Attachments()), name, path);
       DeleteFile(path);
     } else {
       AttachmentFolder(context_, document_, topic_);
     }
   }
 
+  std::shared_ptr<MindManagerTopic> NewSubTopic(MindManagerTopic& topic, const std::string& name) {
+    std::shared_ptr<MindManagerTopic> sub = Required(topic.AddSubTopic(name));
+    CopyStyle(context_, topic, *sub);
+    used_.push_back(sub->Guid());
+    return sub;
+  }
+
+  // While a topic is refreshed: its subtopic titled like the attachment,
+  // one not yet used by this run, so that it is not added a second time.
+  std::shared_ptr<MindManagerTopic> ExistingSubTopic(MindManagerTopic& topic,
+                                                     const std::string& name) {
+    if (!context_.refreshing) return nullptr;
+    for (int k = 1, n = topic.SubTopicCount(); k <= n; ++k) {
+      std::shared_ptr<MindManagerTopic> sub = Required(topic.SubTopic(k));
+      if (sub->Text() != name) continue;
+      std::string id = sub->Guid();
+      if (std::find(used_.begin(), used_.end(), id) != used_.end()) continue;
+      used_.push_back(id);
+      return sub;
+    }
+    return nullptr;
+  }
+
+  // Attaches the file, first removing every attachment of that name.
+  static void ReplaceAttachment(MindManagerAttachments& attachments, const std::string& name,
+                                const std::string& path) {
+    attachments.SetFlag(false);
+    for (int i = attachments.Count(); i >= 1; --i) {
+      if (Required(attachments.Item(i))->FileName() == name) attachments.Remove(i);
+    }
+    attachments.Add(path);
+    attachments.SetFlag(true);
+  }
+
+  // The file name an attachment is saved under in the document's folder:
+  // its own, unless an earlier attachment of this run has taken it (Notes
+  // keeps two files of one name apart, the folder must too), then
+  // "name (2).ext" and so on. Windows folds case, so the comparison does.
+  std::string FileNameInFolder(const std::string& name) {
+    auto taken = [&](const std::string& candidate) {
+      return std::any_of(saved_.begin(), saved_.end(), [&](const std::string& saved) {
+        return EqualsIgnoreCase(saved, candidate);
+      });
+    };
+    std::string file = name;
+    if (taken(file)) {
+      std::size_t dot = name.rfind('.');
+      if (dot == 0) dot = std::string::npos;  // ".profile" is all name
+      std::string stem = name.substr(0, dot);
+      std::string extension = dot == std::string::npos ? "" : name.substr(dot);
+      for (int k = 2; taken(file); ++k) file = stem + " (" + std::to_string(k) + ")" + extension;
+    }
+    saved_.push_back(file);
+    return file;
+  }
+
   LinkerContext& context_;
   NotesDocument& document_;
   const std::shared_ptr<MindManagerTopic>& topic_;
   const std::string& mode_;
+  std::vector<std::string> saved_;  // file names used in the document's folder
+  std::vector<std::string> used_;   // subtopics this run made or used again
   std::vector<std::string> links_;
   bool found_ = false;
 };
@@ -146,7 +198,7 @@ std::string AttachmentFolder(LinkerContext& context, NotesDocument& document,
                              const std::shared_ptr<MindManagerTopic>& topic) {
   std::shared_ptr<MindManagerDocument> map_object = Required(Required(topic)->Document());
   MindManagerDocument& map = *map_object;
-  std::string name = map.Name();
+  std::string name = ReducedFileName(map.Name(), "map name");
   std::string map_folder;
   if (std::string path = map.Path(); !path.empty()) {
     std::size_t dot = name.rfind('.');
@@ -219,6 +271,15 @@ std::string AttachmentLinks(LinkerContext& context, std::shared_ptr<NotesDocumen
     }
   }
   return mode == "A" || mode == "AT" ? run.Links() : "";
+}
+
+std::string ReducedFileName(const std::string& name, const std::string& what) {
+  std::string last = LastPathPart(name);
+  if (!IsPlainFileName(last)) {
+    throw AutomationError(error_number::kFileAccess,
+                          "The " + what + " \"" + name + "\" is no file name");
+  }
+  return last;
 }
 
 std::string HtmlEscape(const std::string& text) {

@@ -18,15 +18,23 @@ class MindManagerTopic;
 // platform's temporary folder when TEMP is not set.
 std::string TempDirectory(SharedContext& context);
 
+// A name from outside (an attachment's, an unsaved map's) as a file name:
+// its last path part, so that it never picks a folder of its own; raises 75
+// (naming `what`) when nothing of it is left.
+std::string ReducedFileName(const std::string& name, const std::string& what);
+
 // The folder the attachments of a document go to: beside a saved map, the
 // folder named like the map file without its extension, else TEMP + the
-// map's name; then the document's universal ID. Creates both folders.
+// map's name (reduced as attachment names are); then the document's
+// universal ID. Creates both folders.
 std::string AttachmentFolder(LinkerContext& context, NotesDocument& document,
                              const std::shared_ptr<MindManagerTopic>& topic);
 
 // Brings the file attachments of `document` to `topic` by `mode` ("A",
 // "AT", "AU", "AA"; any other A prefix only creates the attachment folder)
 // and returns the HTML links ("" for "AU", "AA" and when nothing is found).
+// Attachments that share a name are saved as "name.ext", "name (2).ext" and
+// so on; their links and subtopics keep the name Notes reports.
 // When the attachments had to be found through the "$FILE" items,
 // `document` is replaced by a fresh copy of the stored document afterwards.
 // Extraction, folder and map failures pass to the caller.

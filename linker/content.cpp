@@ -83,11 +83,12 @@ class TemplateRun {
       case 'D':
         WholeDocument(line);
         break;
-      case 'F': {
-        std::string value = LineValue(context_, line, document_, topic_);
-        Put(line.name, IsAuthorSource(line.prefix) ? value : DocumentTextForHtml(value));
+      case 'F':
+        // Document values are escaped one by one, so that the join text of
+        // field 4 ("<br/>", "</li><li>") stays the author's markup.
+        Put(line.name, LineValue(context_, line, document_, topic_,
+                                 IsAuthorSource(line.prefix) ? nullptr : &DocumentTextForHtml));
         break;
-      }
       case 'A':
         Put(line.name, AttachmentLinks(context_, document_, topic_, line.prefix));
         break;
@@ -197,13 +198,13 @@ class TemplateRun {
   void Icons(const std::string& value) {
     const Locale& locale = context_.locale();
     std::shared_ptr<MindManagerIcons> icons = Required(Topic().Icons());
-    std::string folder = JoinPath(context_.settings.MainDir, "Icons");
+    std::optional<std::string> folder = InstallationPath(context_.settings.MainDir, {"Icons"});
     for (const std::string& item : ItemsUpToEmpty(value, ",")) {
       if (IsNumeric(Value(item), locale)) {
         icons->AddStockIcon(ToInt32(Value(item), locale));
-      } else if (IsPlainFileName(item) && FileExists(JoinPath(folder, item))) {
+      } else if (folder && IsPlainFileName(item) && FileExists(JoinPath(*folder, item))) {
         // Only files of the icons folder: a name with path parts names none.
-        icons->AddCustomIcon(JoinPath(folder, item));
+        icons->AddCustomIcon(JoinPath(*folder, item));
       }
     }
   }
@@ -301,6 +302,7 @@ std::string ApplyTemplate(LinkerContext& context, const std::shared_ptr<NotesDoc
     // What the earlier lines did to the topic stays; no notes are written.
     ShowMessage(context, ErrorCodePrefix(kTemplateError) + error.Description(), mb::kExclamation,
                 ErrorTitle(context, document, topic));
+    context.error_reported = true;
     return "";
   }
 }

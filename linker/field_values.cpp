@@ -41,6 +41,20 @@ void AppendJoined(std::string& result, const std::string& separator, const std::
   result += text;
 }
 
+// Each CR LF-separated line of a rich text converted on its own.
+std::string ConvertLines(const std::string& text, ValueTextFilter each) {
+  std::string result;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t end = text.find(kCrLf, start);
+    result += each(text.substr(start, end == std::string::npos ? end : end - start));
+    if (end == std::string::npos) break;
+    result += kCrLf;
+    start = end + 2;
+  }
+  return result;
+}
+
 struct StatusText {
   double key;
   const char* german;
@@ -106,7 +120,8 @@ std::string DocumentTopicTitle(SharedContext& context, NotesDocument& document) 
 }
 
 std::string FieldText(SharedContext& context, const std::string& field_names,
-                      const std::string& separator, NotesDocument& document) {
+                      const std::string& separator, NotesDocument& document, ValueTextFilter each) {
+  auto convert = [&](std::string text) { return each ? each(text) : text; };
   std::string result;
   for (int j = 1; result.empty(); ++j) {
     std::string alternative = GetField(field_names, ",", j);
@@ -119,11 +134,12 @@ std::string FieldText(SharedContext& context, const std::string& field_names,
       if (!item) continue;
       if (item->Type() == notes_item_type::kRichText) {
         std::string text = item->GetFormattedText(false, 255);
+        if (each) text = ConvertLines(text, each);
         if (!separator.empty()) text = ReplaceAll(text, kCrLf, separator);
         AppendJoined(result, separator, text);
       } else {
         for (const Value& value : document.GetItemValue(name)) {
-          AppendJoined(result, separator, ToText(value, context.locale()));
+          AppendJoined(result, separator, convert(ToText(value, context.locale())));
         }
       }
     }

@@ -18,10 +18,16 @@ class NotesDocument;
 // and the universal ID.
 std::string DocumentTopicTitle(SharedContext& context, NotesDocument& document);
 
+// A conversion applied to each value of a document before values are joined.
+using ValueTextFilter = std::string (*)(const std::string& text);
+
 // The text of the first ","-separated alternative (item names joined by "+")
 // that yields any text; values and rich text paragraphs joined by `separator`.
+// With `each`, every value and every rich text paragraph is converted on its
+// own first, so that the separator is never converted.
 std::string FieldText(SharedContext& context, const std::string& field_names,
-                      const std::string& separator, NotesDocument& document);
+                      const std::string& separator, NotesDocument& document,
+                      ValueTextFilter each = nullptr);
 
 // "CURRENTUSER", "DUESTATE" or "IMPORTANCE" (case and blanks ignored); ""
 // for any other code. The status and importance are compared as numbers and

@@ -1,7 +1,10 @@
 #include "linker/import.h"
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "linker/mail_database.h"
 #include "linker/notes_links.h"
 #include "shared/automation_error.h"
+#include "shared/context.h"
 #include "shared/files.h"
 #include "shared/helpers.h"
 #include "shared/mindmanager_component.h"
@@ -23,6 +27,16 @@ namespace rv {
 namespace {
 
 constexpr const char* kCrLf = "\r\n";
+
+// From this many selected documents on, the import shows its progress
+// window: each document costs many calls into Notes and MindManager.
+constexpr int kProgressFrom = 50;
+
+std::string ProgressText(LinkerContext& context, int index, int count) {
+  std::string text =
+      GetString(context, "msg", "msgImportProgress", 0, "Importing document %1 of %2");
+  return ReplaceAll(ReplaceAll(text, "%1", std::to_string(index)), "%2", std::to_string(count));
+}
 
 Value FirstValue(const ValueList& values) { return values.empty() ? Value("") : values.front(); }
 
@@ -113,16 +127,95 @@ void WriteBindingAttributes(LinkerContext& context, MindManagerTopic& topic,
   attributes->Set("CMWithoutLinks", context.CMWithoutLinks ? "1" : "0");
 }
 
+// The topics of the map bound to a document that is imported again: the
+// one to refresh and the others bound to it too, which stay as they are.
+struct BoundTopics {
+  std::shared_ptr<MindManagerTopic> refreshed;
+  // The refreshed topic is not a subtopic of the selected one: the user
+  // has moved it.
+  bool moved = false;
+  std::vector<std::shared_ptr<MindManagerTopic>> others;
+};
+
+// The topics of the map bound to documents of the binding database (a map
+// part of kind "Notes" with its replica ID), by universal ID, each list in
+// map order. Read once per import: the import
+// binds topics only to documents it has already taken, so the index stays
+// true for the documents still to come.
+using BoundIndex = std::unordered_map<std::string, std::vector<std::shared_ptr<MindManagerTopic>>>;
+
+BoundIndex IndexBoundTopics(LinkerContext& context, MindManagerDocument& map,
+                            const std::string& replica_id) {
+  BoundIndex index;
+  for (const std::shared_ptr<MindManagerTopic>& topic :
+       map.TopicsWithAttribute(context.LinkNamespace, "Doc")) {
+    std::shared_ptr<MindManagerAttributes> attributes =
+        Required(Required(topic)->Attributes(context.LinkNamespace));
+    // A topic made a view link since keeps its old "Doc" but is bound no more.
+    if (attributes->Get("M6NType") == "Notes" && attributes->Get("ReplicaID") == replica_id) {
+      index[attributes->Get("Doc")].push_back(topic);
+    }
+  }
+  return index;
+}
+
+// The topics bound to one document: a subtopic of the parent is refreshed;
+// otherwise the first in map order.
+BoundTopics FindBoundTopics(const BoundIndex& index, MindManagerTopic& parent,
+                            const std::string& unid) {
+  BoundTopics bound;
+  auto found = index.find(unid);
+  if (unid.empty() || found == index.end()) return bound;
+  const std::vector<std::shared_ptr<MindManagerTopic>>& candidates = found->second;
+  const std::string parent_id = parent.Guid();
+  auto chosen = std::find_if(candidates.begin(), candidates.end(), [&](const auto& topic) {
+    std::shared_ptr<MindManagerTopic> up = topic->Parent();
+    return up && up->Guid() == parent_id;
+  });
+  bound.moved = chosen == candidates.end();
+  if (bound.moved) chosen = candidates.begin();
+  bound.refreshed = *chosen;
+  for (const std::shared_ptr<MindManagerTopic>& topic : candidates) {
+    if (topic != bound.refreshed) bound.others.push_back(topic);
+  }
+  return bound;
+}
+
+// One event per refreshed topic, and one for each other topic bound to the
+// same document, so that the user finds them.
+void RecordRefresh(LinkerContext& context, const BoundTopics& bound, const std::string& unid) {
+  EventRecorder* events = context.platform.events;
+  if (!events) return;
+  const std::string refreshed = bound.refreshed->Guid();
+  events->Record("import.refresh", {{"topic", refreshed},
+                                    {"title", bound.refreshed->Text()},
+                                    {"doc", unid},
+                                    {"found", bound.moved ? "moved" : "subtopic"}});
+  for (const std::shared_ptr<MindManagerTopic>& other : bound.others) {
+    events->Record("import.refresh.skipped", {{"topic", other->Guid()},
+                                              {"title", other->Text()},
+                                              {"doc", unid},
+                                              {"refreshed", refreshed}});
+  }
+}
+
 void ApplyTaskDocument(LinkerContext& context, MindManagerTopic& topic,
                        const std::shared_ptr<NotesDocument>& document) {
   if (FirstText(context, *document, "Form") != "Task") return;
   std::shared_ptr<MindManagerTask> task = Required(topic.Task());
   Value duration = FirstValue(document->GetItemValue("Duration"));
   if (IsNumeric(duration, context.locale())) {
-    task->SetDuration(static_cast<int>(IntegerPart(ToNumber(duration, context.locale()))));
+    // The next lower whole number; one beyond the task's range is an overflow.
+    double days = IntegerPart(ToNumber(duration, context.locale()));
+    task->SetDuration(ToInt32(Value(days), context.locale()));
   }
   task->SetResources(RecipientNames(context, *document, ""));
   task->SetComplete(FirstText(context, *document, "AssignState") == "9" ? 100 : 0);
+}
+
+// True when the document names its topic's title itself ("RavelinSubject").
+bool HasChosenTitle(LinkerContext& context, NotesDocument& document) {
+  return !Trim(FirstText(context, document, "RavelinSubject")).empty();
 }
 
 // The custom icon file a document names, only ever inside MainDir's Icons
@@ -130,8 +223,8 @@ void ApplyTaskDocument(LinkerContext& context, MindManagerTopic& topic,
 // no file.
 std::optional<std::string> IconFile(LinkerContext& context, const std::string& name) {
   if (!IsPlainFileName(name)) return std::nullopt;
-  std::string path = JoinPath(JoinPath(context.settings.MainDir, "Icons"), name);
-  if (!FileExists(path)) return std::nullopt;
+  std::optional<std::string> path = InstallationPath(context.settings.MainDir, {"Icons", name});
+  if (!path || !FileExists(*path)) return std::nullopt;
   return path;
 }
 
@@ -201,7 +294,12 @@ void BuildDocumentTopic(LinkerContext& context, const std::shared_ptr<MindManage
   // Dates go through their text form and back, as the platform reads them.
   auto as_date = [&](const Value& first) { return ToDate(Value(ToText(first, locale)), locale); };
 
-  section(record.CMSubjectField, not_empty, [&](const ValueList& values, const Value&) {
+  // A subject of blanks only is none, so the topic keeps the title it was
+  // made with; a title the document chose with "RavelinSubject" stays too.
+  auto subject_for_title = [&](const Value& first) {
+    return !Trim(ToText(first, locale)).empty() && !HasChosenTitle(context, *document);
+  };
+  section(record.CMSubjectField, subject_for_title, [&](const ValueList& values, const Value&) {
     Required(Required(topic)->Title())->SetText(Joined(context, values, kCrLf));
   });
   section(record.CMRessourceField, not_empty, [&](const ValueList& values, const Value&) {
@@ -251,16 +349,29 @@ bool ImportNotesDocuments(LinkerContext& context) {
 
   std::shared_ptr<NotesSession> session = Required(context.notes.ole_session);
   std::shared_ptr<NotesUIWorkspace> workspace = Required(context.notes.ole_workspace);
-  std::shared_ptr<NotesDatabase> database = session->CurrentDatabase();
-  if (!database) database = OpenMailDatabase(context);
-  if (!database) return false;
+  // A first run takes what Notes showed before the interface check.
+  const std::optional<NotesSelectionRecord>& recorded = context.recorded_selection;
+  std::shared_ptr<NotesDatabase> database =
+      recorded ? recorded->current_database : session->CurrentDatabase();
+  if (!database) {
+    database = OpenMailDatabase(context);
+    if (!database) {
+      context.error_reported = true;  // "Your mail database could not be found!"
+      return false;
+    }
+  }
 
   // The document open in the front window wins over a view selection, as
   // long as it has a form.
+  std::shared_ptr<NotesDocument> front_document;
+  if (recorded) {
+    front_document = recorded->current_document;
+  } else if (std::shared_ptr<NotesUIDocument> ui_document = workspace->CURRENTDOCUMENT()) {
+    front_document = ui_document->Document();
+  }
   std::shared_ptr<NotesDocument> current_document;
-  if (std::shared_ptr<NotesUIDocument> ui_document = workspace->CURRENTDOCUMENT()) {
-    std::shared_ptr<NotesDocument> document = ui_document->Document();
-    if (document && !FirstText(context, *document, "Form").empty()) current_document = document;
+  if (front_document && !FirstText(context, *front_document, "Form").empty()) {
+    current_document = front_document;
   }
   const bool view_mode = !current_document;
   std::string view_name;
@@ -269,10 +380,14 @@ bool ImportNotesDocuments(LinkerContext& context) {
   int count = 0;
   SkipWindow window;
   if (view_mode) {
-    std::shared_ptr<NotesUIView> ui_view = workspace->CURRENTVIEW();
-    if (!ui_view) {
+    std::shared_ptr<NotesUIView> ui_view;
+    if (!recorded) ui_view = workspace->CURRENTVIEW();
+    if (recorded ? !recorded->has_view : !ui_view) {
       view_name = "($All)";
       if (!database->GetView(view_name)) return false;
+    } else if (recorded) {
+      database = recorded->view_database;
+      view_name = recorded->view_name;
     } else {
       database = Required(ui_view->View())->Parent();
       view_name = ui_view->VIEWNAME();
@@ -281,12 +396,14 @@ bool ImportNotesDocuments(LinkerContext& context) {
       ShowMessage(context,
                   GetString(context, "msg", "msgNoView", 0, "The current view could not be found!"),
                   mb::kOkOnly);
+      context.error_reported = true;
       return false;
     }
 
     // From here to the style of the first new topic, a failing step is
     // skipped and the next one runs.
-    bool read = IgnoreErrors([&] { selected = Required(ui_view)->Documents(); });
+    bool read = IgnoreErrors(
+        [&] { selected = recorded ? recorded->selected : Required(ui_view)->Documents(); });
     if (read && selected) window.Run([&] { count = selected->Count(); });
     if (!read || !selected || count == 0) {
       // Nothing selected: the topic becomes a link to the view instead.
@@ -301,7 +418,23 @@ bool ImportNotesDocuments(LinkerContext& context) {
   std::shared_ptr<NotesDocument> document = current_document;
   if (view_mode) window.Run([&] { document = selected->GetNthDocument(1); });
 
+  // Cancel is looked at between documents, here on the import's own
+  // thread: the document being imported is finished, and what was imported
+  // stays.
+  std::unique_ptr<ProgressWindow> progress;
+  if (view_mode && count >= kProgressFrom) {
+    progress =
+        context.ui().OpenProgress(context.msgTitle, ProgressText(context, 1, count),
+                                  GetString(context, "msg", "msgImportCancel", 0, "Cancel"), count);
+  }
+  int imported = 0;
+
   std::optional<BindingDatabase> binding;
+  auto binding_of = [&]() -> const BindingDatabase& {
+    if (!binding) binding = {database->Server(), database->FilePath(), database->ReplicaID()};
+    return *binding;
+  };
+  std::optional<BoundIndex> bound_index;
   for (int i = 1; document; ++i) {
     std::string title;
     std::shared_ptr<MindManagerTopic> topic;
@@ -314,11 +447,29 @@ bool ImportNotesDocuments(LinkerContext& context) {
         action();
       }
     };
+    // A document imported before refreshes its topic when the user asks
+    // for it; otherwise, and for a document new to the map, a subtopic is
+    // added.
+    BoundTopics bound;
+    if (context.settings.LNRefresh) {
+      step([&] {
+        if (!bound_index) bound_index = IndexBoundTopics(context, *map, binding_of().replica_id);
+        bound = FindBoundTopics(*bound_index, *parent, document->UniversalID());
+      });
+    }
+    context.refreshing = bound.refreshed != nullptr;
     step([&] { title = DocumentTopicTitle(context, *document); });
-    step([&] { topic = parent->AddSubTopic(title); });
-    if (inherit_style) {
-      step([&] { Required(topic)->SetStyle(parent->Style()); });
-      step([&] { Required(topic)->SetTextStyle(parent->TextStyle()); });
+    if (bound.refreshed) {
+      topic = bound.refreshed;
+      step([&] { RecordRefresh(context, bound, document->UniversalID()); });
+      // A title that could not be made leaves the one the topic has.
+      if (!title.empty()) step([&] { topic->SetText(title); });
+    } else {
+      step([&] { topic = parent->AddSubTopic(title); });
+      if (inherit_style) {
+        step([&] { Required(topic)->SetStyle(parent->Style()); });
+        step([&] { Required(topic)->SetTextStyle(parent->TextStyle()); });
+      }
     }
 
     if (!topic) {
@@ -334,13 +485,22 @@ bool ImportNotesDocuments(LinkerContext& context) {
     }
     std::shared_ptr<MindManagerTopic> new_topic = Required(topic);
     ResetCategoryRecord(context, *document);
-    if (!binding) binding = {database->Server(), database->FilePath(), database->ReplicaID()};
-    WriteBindingAttributes(context, *new_topic, *binding, view_name, *document);
+    WriteBindingAttributes(context, *new_topic, binding_of(), view_name, *document);
     BuildDocumentTopic(context, topic, document);
     ApplyTaskDocument(context, *new_topic, document);
+    imported = i;
 
     if (!view_mode || i + 1 > count) break;
+    if (progress) {
+      progress->Update(i, ProgressText(context, i + 1, count));
+      if (progress->CancelRequested()) break;
+    }
     document = selected->GetNthDocument(i + 1);
+  }
+  context.refreshing = false;
+  if (progress) {
+    progress->Update(imported, ProgressText(context, imported, count));
+    progress.reset();
   }
 
   ActivateApplication(context, "MindManager", context.MindManagerApp.get());

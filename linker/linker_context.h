@@ -5,17 +5,17 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "shared/context.h"
+#include "linker/check/check_context.h"
+#include "linker/notes_selection.h"
 
 namespace rv {
 
 class MindManagerApplication;
 
-struct LinkerContext : SharedContext {
-  // "EXE": the build kind, read by the welcome dialog.
-  std::string BuildKind;
+struct LinkerContext : CheckContext {
   // The running MindManager, created at start and held for the run.
   std::shared_ptr<MindManagerApplication> MindManagerApp;
   // The line-break text (CR LF), set by the start-up.
@@ -28,11 +28,10 @@ struct LinkerContext : SharedContext {
   bool link_back = false;
   std::string notes_option;
 
-  // The interface check: how the check window runs ("AUTO", "DIALOG" or
-  // empty; set by the welcome dialog) and the digits of the tests the
-  // automatic mode runs (set by the start-up from the resources, "1234").
-  std::string check_run_mode;
-  std::string check_tests;
+  // What Notes showed just before the welcome dialog of a first run; the
+  // import of that run takes it instead of what the check left in Notes.
+  // Empty on every other run, or when it could not be read.
+  std::optional<NotesSelectionRecord> recorded_selection;
 
   // Held beside the Category Manager record (settings.Category) while one
   // document is imported: bring the document's content into the topic, the
@@ -40,6 +39,9 @@ struct LinkerContext : SharedContext {
   bool CMDocContent = false;
   std::string CMDocContentForm;
   bool CMWithoutLinks = false;
+  // True while a document imported before refreshes its topic: the
+  // attachment subtopics it already has are used again.
+  bool refreshing = false;
 };
 
 }  // namespace rv

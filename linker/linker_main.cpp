@@ -77,6 +77,7 @@ void ShowStartupError(LinkerContext& context, const std::string& description) {
   // A failure before the captions are set still gets the program's title.
   std::string title = context.msgTitle.empty() ? std::string(kApplicationTitle) : "";
   ShowMessage(context, ErrorCodePrefix(kStartupErrorNumber) + description, mb::kExclamation, title);
+  context.error_reported = true;
 }
 
 void BringMindManagerToFront(LinkerContext& context) {

@@ -55,16 +55,26 @@ void LinkCurrentView(LinkerContext& context) {
   std::shared_ptr<MindManagerTopic> topic = selection->PrimaryTopic();
   if (!topic) return;
 
-  std::shared_ptr<NotesUIView> ui_view = Required(context.notes.ole_workspace)->CURRENTVIEW();
-  if (!ui_view) return;
-  std::shared_ptr<NotesDatabase> database = Required(Required(ui_view->View())->Parent());
-  std::string view_name = ui_view->VIEWNAME();
+  // A first run links the view Notes showed before the interface check.
+  std::shared_ptr<NotesDatabase> database;
+  std::string view_name;
+  if (const std::optional<NotesSelectionRecord>& recorded = context.recorded_selection) {
+    if (!recorded->has_view) return;
+    database = Required(recorded->view_database);
+    view_name = recorded->view_name;
+  } else {
+    std::shared_ptr<NotesUIView> ui_view = Required(context.notes.ole_workspace)->CURRENTVIEW();
+    if (!ui_view) return;
+    database = Required(Required(ui_view->View())->Parent());
+    view_name = ui_view->VIEWNAME();
+  }
   std::shared_ptr<NotesView> view;
   if (!view_name.empty()) view = database->GetView(view_name);
   if (view_name.empty() || !view) {
     ShowMessage(context,
                 GetString(context, "msg", "msgNoView", 0, "The current view could not be found!"),
                 mb::kOkOnly);
+    context.error_reported = true;
     return;
   }
 
@@ -82,9 +92,11 @@ void LinkCurrentView(LinkerContext& context) {
   }
 }
 
-std::string BrowserValue(SharedContext& context, const std::string& what) {
+std::string BrowserValue(LinkerContext& context, const std::string& what) {
+  const std::optional<NotesSelectionRecord>& recorded = context.recorded_selection;
   std::shared_ptr<NotesUIDocument> ui_document =
-      Required(Required(context.notes.ole_workspace)->CURRENTDOCUMENT());
+      Required(recorded ? recorded->current_ui_document
+                        : Required(context.notes.ole_workspace)->CURRENTDOCUMENT());
   std::shared_ptr<NotesEmbeddedBrowser> browser = Required(ui_document->GetObject("Browser"));
   // The page is read as the client does before asking for its address.
   browser->Document();

@@ -34,8 +34,9 @@ std::string DocumentUrl(SharedContext& context, NotesDocument& document);
 void LinkCurrentView(LinkerContext& context);
 
 // "URL" or "SUBJECT" (exactly) of the page the current document's embedded
-// browser shows; "" for anything else. Failures pass to the caller.
-std::string BrowserValue(SharedContext& context, const std::string& what);
+// browser shows (on a first run the document Notes showed before the
+// interface check); "" for anything else. Failures pass to the caller.
+std::string BrowserValue(LinkerContext& context, const std::string& what);
 
 // The Domino document with the same universal ID, or null (no document, the
 // COM channel off, the database missing). A missing database is never

@@ -325,8 +325,9 @@ std::string SubtreeValues(LinkerContext& context, const std::string& kind, const
 std::string ExportFileBase(LinkerContext& context, const std::shared_ptr<MindManagerTopic>& topic) {
   std::shared_ptr<MindManagerDocument> map_object = Required(Required(topic)->Document());
   MindManagerDocument& map = *map_object;
-  std::string name = map.Name();
-  if (map.FullName() != name) {
+  // An unsaved map's name is any text: it never leads outside TEMP.
+  std::string name = ReducedFileName(map.Name(), "map name");
+  if (map.FullName() != map.Name()) {
     name.resize(name.size() >= 4 ? name.size() - 4 : 0);
   } else {
     name += ".";

@@ -49,7 +49,8 @@ std::string SubtreeValues(LinkerContext& context, const std::string& kind, const
                           const std::shared_ptr<MindManagerTopic>& start);
 
 // The base of the files the exporting names write: TEMP, then the map's
-// name without its four-letter extension (saved) or with "." (unsaved).
+// name (reduced to its last path part) without its four-letter extension
+// (saved) or with "." (unsaved).
 std::string ExportFileBase(LinkerContext& context, const std::shared_ptr<MindManagerTopic>& topic);
 
 }  // namespace rv

@@ -7,6 +7,7 @@
 #include "linker/check/welcome.h"
 #include "linker/linker_context.h"
 #include "linker/linker_main.h"
+#include "linker/notes_selection.h"
 #include "shared/automation_error.h"
 #include "shared/captions.h"
 #include "shared/files.h"
@@ -103,7 +104,7 @@ void CopyRegistryValue(LinkerContext& context, Hive source_root, const std::stri
 }
 
 std::string IconInstallerPath(const std::string& main_dir) {
-  return main_dir + "Notes65" + PathSeparator() + "Glyphset" + ProgramSuffix();
+  return InstallationPath(main_dir, {"Notes65", "Glyphset" + ProgramSuffix()}).value_or("");
 }
 
 bool RegisterInstallation(LinkerContext& context) {
@@ -113,6 +114,9 @@ bool RegisterInstallation(LinkerContext& context) {
   }
 
   if (context.settings.CheckFirst && !InterfaceOk(context)) {
+    // The check opens the inbox and composes a memo: what the user had
+    // selected is taken down first, for the import of this run.
+    context.recorded_selection = RecordNotesSelection(context);
     ShowWelcomeDialog(context);
     context.settings = LoadSettings(registry, context.locale());
     if (!InterfaceOk(context)) {
@@ -122,7 +126,11 @@ bool RegisterInstallation(LinkerContext& context) {
           "of Ravelin will work. Would like you to start Ravelin, nevertheless?");
       int answer = context.ui().MessageBox(
           question, mb::kYesNo | mb::kCritical | mb::kDefaultButton2, kApplicationTitle);
-      if (answer == answer::kNo) return false;
+      if (answer == answer::kNo) {
+        // Stopped on the failed interface check the user was just told of.
+        context.error_reported = true;
+        return false;
+      }
     }
   }
 
@@ -163,10 +171,9 @@ bool RegisterInstallation(LinkerContext& context) {
     // Without an installation directory the name would be relative and
     // could start whatever lies in the current folder: that counts as an
     // installer that cannot be started.
-    const std::string& dir = context.settings.MainDir;
-    if (!dir.empty() && context.platform.shell != nullptr) {
-      context.platform.shell->Open(
-          {"open", IconInstallerPath(dir), "/SILENT", "", ShowState::kNormal});
+    std::string installer = IconInstallerPath(context.settings.MainDir);
+    if (!installer.empty() && context.platform.shell != nullptr) {
+      context.platform.shell->Open({"open", installer, "/SILENT", "", ShowState::kNormal});
     }
     context.settings.RVSymbols = kIconSetDate;
     SetValue(registry, Hive::kCurrentUser, kSettingsKey, "RVSymbols", Value(kIconSetDate));
@@ -184,6 +191,7 @@ bool PrepareStart(LinkerContext& context) {
                   GetString(context, "msg", "msgWrongVersion", 0,
                             "This MindManager version is not supported!"),
                   mb::kOkOnly);
+      context.error_reported = true;
       return false;
     }
     if (!RegisterInstallation(context)) return false;

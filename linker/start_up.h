@@ -42,9 +42,9 @@ bool RegisterInstallation(LinkerContext& context);
 void CopyRegistryValue(LinkerContext& context, Hive source_root, const std::string& source_key,
                        const std::string& value_name, int kind, Hive target_root,
                        const std::string& target_key);
-// The icon installer below the installation directory (which ends with a
-// separator): MainDir + "Notes65" + separator + "Glyphset" + the platform's
-// program suffix.
+// The icon installer below the installation directory: MainDir + "Notes65"
+// + "Glyphset" + the platform's program suffix, one separator between each,
+// whether or not MainDir ends with one. "" without an (absolute) MainDir.
 std::string IconInstallerPath(const std::string& main_dir);
 
 }  // namespace rv

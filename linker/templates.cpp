@@ -75,7 +75,9 @@ std::optional<std::string> FindEntry(const std::string& folder, const std::strin
 std::optional<std::string> TemplateFile(LinkerContext& context, const std::string& set,
                                         const std::string& file) {
   if (!IsPlainFileName(file)) return std::nullopt;
-  std::string folder = JoinPath(context.settings.MainDir, "XHTML");
+  std::optional<std::string> xhtml = InstallationPath(context.settings.MainDir, {"XHTML"});
+  if (!xhtml) return std::nullopt;
+  std::string folder = *xhtml;
   if (!set.empty()) {
     if (!IsPlainFileName(set)) return std::nullopt;
     std::optional<std::string> set_folder = FindEntry(folder, set, true);
@@ -140,8 +142,9 @@ std::string TemplateFormName(LinkerContext& context, const std::shared_ptr<Notes
 std::string LoadTemplate(LinkerContext& context, const std::shared_ptr<NotesDocument>& document,
                          const std::string& extension, const std::string& name_override) {
   std::string form = TemplateFormName(context, document, name_override);
-  // A name from a document or a template never reaches outside the folder.
-  if (!IsPlainFileName(form)) return "";
+  // A name from a document or a template never reaches outside the folder:
+  // one that is no plain file name ("Sales\\Quote", a cascaded form) has no
+  // file of its own, and the set's Default stands in for it.
   const std::string own = form + extension;
   const std::string fallback = std::string("Default") + extension;
 
@@ -228,8 +231,10 @@ bool DescriptorReader::Next(DescriptorLine& line) {
 
 std::string LineValue(LinkerContext& context, const DescriptorLine& line,
                       const std::shared_ptr<NotesDocument>& document,
-                      const std::shared_ptr<MindManagerTopic>& topic) {
+                      const std::shared_ptr<MindManagerTopic>& topic,
+                      std::string (*document_text)(const std::string&)) {
   const std::string& prefix = line.prefix;
+  auto from_document = [&](std::string text) { return document_text ? document_text(text) : text; };
   auto is = [&](const char* f, const char* m, const char* b, const char* z) {
     return prefix == f || prefix == m || prefix == b || prefix == z;
   };
@@ -237,12 +242,16 @@ std::string LineValue(LinkerContext& context, const DescriptorLine& line,
     return FormulaValue(context, line.source, line.separator, document, topic);
   }
   if (is("FN", "MN", "BN", "ZN")) {
-    return SpecialFieldValue(context, line.source, line.separator, *Required(document));
+    return from_document(
+        SpecialFieldValue(context, line.source, line.separator, *Required(document)));
   }
   if (is("FL", "ML", "BL", "ZL")) return ExpandPlaceholders(context, line.source, topic);
-  if (is("FR", "MR", "BR", "ZR")) return RecipientNames(context, *Required(document), line.source);
+  if (is("FR", "MR", "BR", "ZR")) {
+    // Joined by a fixed ",", not by field 4: the list is converted whole.
+    return from_document(RecipientNames(context, *Required(document), line.source));
+  }
   if (prefix == "MA") return BrowserValue(context, line.source);
-  return FieldText(context, line.source, line.separator, *Required(document));
+  return FieldText(context, line.source, line.separator, *Required(document), document_text);
 }
 
 }  // namespace rv

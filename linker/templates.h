@@ -35,7 +35,8 @@ std::string TemplateFormName(LinkerContext& context, const std::shared_ptr<Notes
 // found). The content template set of the map part (context.CMDocContentForm)
 // comes first, then the database's set ("FormPath" of the profile), then the
 // XHTML folder itself, each time the form's own file before "Default". A
-// form or formula name that is not a plain file name finds no template.
+// form or formula name that is not a plain file name ("Sales\\Quote") has no
+// file of its own, so only the "Default" files apply to it.
 std::string LoadTemplate(LinkerContext& context, const std::shared_ptr<NotesDocument>& document,
                          const std::string& extension, const std::string& name_override);
 
@@ -84,9 +85,14 @@ std::string DescriptorField(std::string_view line, std::string_view separator, i
 
 // The value of an F, M, B or Z line by its value source (the whole prefix
 // decides: "?F" formula, "?N" special value, "?L" placeholders, "?R" names,
-// "MA" browser page, anything else item values).
+// "MA" browser page, anything else item values). With `document_text`, every
+// value read from the document (special values, names, item values, rich
+// text paragraphs) is converted on its own before the values are joined by
+// field 4; formula and placeholder results are the template author's and
+// stay as they are.
 std::string LineValue(LinkerContext& context, const DescriptorLine& line,
                       const std::shared_ptr<NotesDocument>& document,
-                      const std::shared_ptr<MindManagerTopic>& topic);
+                      const std::shared_ptr<MindManagerTopic>& topic,
+                      std::string (*document_text)(const std::string&) = nullptr);
 
 }  // namespace rv

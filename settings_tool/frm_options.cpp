@@ -95,7 +95,8 @@ frmOptions::frmOptions(KestrelContext& context) : Form("frmOptions"), context_(c
       .Row({&chkCOM}, RowStyle::kFlow)
       .Row({&chkDocContent}, RowStyle::kFlow)
       .Row({&chkDocAttachment}, RowStyle::kFlow)
-      .Row({&chkClipboard}, RowStyle::kFlow);
+      .Row({&chkClipboard}, RowStyle::kFlow)
+      .Row({&chkRefresh}, RowStyle::kFlow);
   picOptions(3)
       .Row({&lblOptions(3)}, RowStyle::kFlow)
       .Row({&cmdSupportMail, &cmdSupportOnline, &cmdCheckTool}, RowStyle::kFlow)
@@ -138,6 +139,7 @@ void frmOptions::Form_Load() {
   chkDocAttachment.SetCaption(Text("chkDocAttachment", "Document content is read only"));
   chkClipboard.SetCaption(
       Text("chkClipboard", "Activate clipboard (only for icon bar in Lotus Notes)"));
+  chkRefresh.SetCaption(Text("chkRefresh", "Update topics already imported"));
   cmdSupportMail.SetCaption(Text("cmdSupportMail", "Service request"));
   cmdSupportOnline.SetCaption(Text("cmdSupportOnline", "Online support"));
   cmdCheckTool.SetCaption(Text("cmdCheckTool", "Interface check tool"));
@@ -185,6 +187,7 @@ void frmOptions::Form_Load() {
   chkDocAttachment.SetValue(settings.NotesReadOnly);
   chkClipboard.SetValue(settings.LNClipboard);
   chkPassword.SetValue(settings.WP == "P");
+  chkRefresh.SetValue(settings.LNRefresh);
 
   // 4. Task synchronisation is not offered; its stored value is kept.
   LNTaskFollow.SetVisible(false);
@@ -246,10 +249,14 @@ void frmOptions::SaveOptions() {
   settings.DocContent = chkDocContent.Value();
   settings.NotesReadOnly = chkDocAttachment.Value();
   settings.LNClipboard = chkClipboard.Value();
+  settings.LNRefresh = chkRefresh.Value();
 
   // 9. The options are the user's: a user part that is not there yet is
   // created rather than dropping what was just confirmed.
   Registry& registry = context_.registry();
+  // One save is one change of the user's hive where the registry can make
+  // it so: a crash leaves all the old options or all the new ones.
+  RegistryWriteBatch batch(registry, Hive::kCurrentUser);
   if (!KeyExists(registry, Hive::kCurrentUser, kSettingsKey) &&
       CreateKey(registry, Hive::kCurrentUser, kSettingsKey) == 0) {
     return;
@@ -271,6 +278,8 @@ void frmOptions::SaveOptions() {
   write("WP", TextValue(settings.WP));
   write("ResName", TextValue(settings.ResName));
   write("LNPicklist", TextValue(settings.LNPickList));
+  write("LNRefresh", TextValue(settings.LNRefresh ? "U" : "X"));
+  IgnoreErrors([&] { batch.Commit(); });
 }
 
 void frmOptions::tvOptions_Click() {
@@ -298,11 +307,14 @@ void frmOptions::cmdOK_Click() {
 void frmOptions::cmdCancel_Click() { Unload(); }
 
 std::string frmOptions::SupportProgram(const std::string& name) const {
-  std::string support = JoinPath(InstallationFolder(context_.settings.MainDir), "Support");
-  return JoinPath(support, ProgramFileName(name));
+  return InstallationPath(context_.settings.MainDir, {"Support", ProgramFileName(name)})
+      .value_or("");
 }
 
 void frmOptions::Open(const std::string& file, ShowState show) {
+  // Without an installation folder there is no support program to start,
+  // and never one of the current folder.
+  if (file.empty()) return;
   ShellOpen(context_.platform.shell, file, show);
 }
 

@@ -57,6 +57,7 @@ class frmOptions : public Form {
   CheckBox chkDocContent{*this, "chkDocContent"};
   CheckBox chkDocAttachment{*this, "chkDocAttachment"};
   CheckBox chkClipboard{*this, "chkClipboard"};
+  CheckBox chkRefresh{*this, "chkRefresh"};
 
   // Panel 3.
   Button cmdSupportMail{*this, "cmdSupportMail"};

@@ -183,7 +183,8 @@ frmOptionsCM::FieldRow frmOptionsCM::FieldRows(int i) {
 }
 
 std::shared_ptr<MindManagerAttributes> frmOptionsCM::FindEditedTopic() {
-  std::shared_ptr<MindManagerTopic> topic = PrimarySelectedTopic(context_);
+  edited_ = SelectedTopicToEdit(context_);
+  const std::shared_ptr<MindManagerTopic>& topic = edited_->topic;
   const std::string& ns = context_.CategoryManagerNamespace;
   bool present = topic->HasAttributes(ns);
   std::shared_ptr<MindManagerAttributes> attributes = topic->Attributes(ns);
@@ -191,9 +192,12 @@ std::shared_ptr<MindManagerAttributes> frmOptionsCM::FindEditedTopic() {
   return attributes;
 }
 
+bool frmOptionsCM::EditedTopicExists() { return !edited_ || StillInMap(*edited_); }
+
 void frmOptionsCM::Form_Load() {
-  // 1.
-  std::shared_ptr<MindManagerAttributes> attributes = FindEditedTopic();
+  // 1. The topic is kept: a topic the user selects meanwhile is not this one.
+  attributes_ = FindEditedTopic();
+  std::shared_ptr<MindManagerAttributes> attributes = attributes_;
 
   // 2. Captions, the selection types and the tree.
   SetCaption(Text("Caption", "Map Part settings for Category Manager"));
@@ -351,9 +355,13 @@ void frmOptionsCM::ShowPanel(int index) {
   }
 }
 
-void frmOptionsCM::SaveMapPartSettings() {
-  std::shared_ptr<MindManagerAttributes> attributes = FindEditedTopic();
-  MindManagerAttributes& to = *attributes;
+bool frmOptionsCM::SaveMapPartSettings() {
+  if (!attributes_) attributes_ = FindEditedTopic();
+  if (!EditedTopicExists()) {
+    ShowEditedTopicGone(context_);
+    return false;
+  }
+  MindManagerAttributes& to = *attributes_;
 
   auto flag = [](const CheckBox& box, const char* on) { return box.Value() ? on : ""; };
 
@@ -393,6 +401,7 @@ void frmOptionsCM::SaveMapPartSettings() {
   to.Set("CMTextNotesReadWrite", optTextNotes(1).Value()   ? "R"
                                  : optTextNotes(2).Value() ? "W"
                                                            : "");
+  return true;
 }
 
 void frmOptionsCM::tvOptions_Click() {

@@ -5,9 +5,11 @@
 // is refreshed, stored as attributes of the selected topic.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "settings_tool/kestrel_context.h"
+#include "settings_tool/map_part.h"
 #include "shared/forms.h"
 
 namespace rv {
@@ -20,8 +22,10 @@ class frmOptionsCM : public Form {
 
   void Form_Load() override;
 
-  // Writes every attribute from the controls, in their fixed order.
-  void SaveMapPartSettings();
+  // Writes every attribute from the controls, in their fixed order, to the
+  // topic the dialog loaded; when that topic is gone, says so and writes
+  // nothing (false).
+  bool SaveMapPartSettings();
 
   void tvOptions_Click();
   void chkCMRemoveSelf_Click();
@@ -138,9 +142,11 @@ class frmOptionsCM : public Form {
 
  protected:
   // The attributes of the edited topic (the primary selected topic of the
-  // active map) in the Category Manager namespace; a topic without that
-  // namespace gets an empty "CMOptions" at once.
+  // active map when the dialog loads) in the Category Manager namespace; a
+  // topic without that namespace gets an empty "CMOptions" at once.
   virtual std::shared_ptr<MindManagerAttributes> FindEditedTopic();
+  // False when the topic the dialog loaded is no longer in its map.
+  virtual bool EditedTopicExists();
 
  private:
   struct FieldRow {
@@ -158,6 +164,8 @@ class frmOptionsCM : public Form {
 
   KestrelContext& context_;
   FormulaField formula_fields_[kFormulaFieldCount];
+  std::optional<EditedTopic> edited_;
+  std::shared_ptr<MindManagerAttributes> attributes_;
 };
 
 }  // namespace rv

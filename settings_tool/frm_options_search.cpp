@@ -38,13 +38,18 @@ frmOptionsSearch::frmOptionsSearch(KestrelContext& context)
 }
 
 std::shared_ptr<MindManagerAttributes> frmOptionsSearch::FindEditedTopic() {
-  return PrimarySelectedTopic(context_)->Attributes(context_.LinkNamespace);
+  edited_ = SelectedTopicToEdit(context_);
+  return edited_->topic->Attributes(context_.LinkNamespace);
 }
+
+bool frmOptionsSearch::EditedTopicExists() { return !edited_ || StillInMap(*edited_); }
 
 void frmOptionsSearch::Form_Load() {
   // 1-2. Opening the dialog already marks the topic as a search map part.
-  std::shared_ptr<MindManagerAttributes> attributes = FindEditedTopic();
-  attributes->Set("M6NType", kSearch);
+  // The topic is kept: a topic the user selects meanwhile is not this one.
+  attributes_ = FindEditedTopic();
+  MindManagerAttributes& attributes = *attributes_;
+  attributes.Set("M6NType", kSearch);
 
   // 3.
   auto text = [this](const char* key, const char* default_text) {
@@ -63,24 +68,30 @@ void frmOptionsSearch::Form_Load() {
   lblMax.SetCaption(text("lblMax", "Max. quant. of documents"));
 
   // 4. No defaults: an absent attribute is an empty box.
-  txtServer.SetText(attributes->Get("Server"));
-  txtPath.SetText(attributes->Get("Path"));
-  txtReplicaID.SetText(attributes->Get("ReplicaID"));
-  txtView.SetText(attributes->Get("View"));
-  txtMax.SetText(attributes->Get("Max"));
+  txtServer.SetText(attributes.Get("Server"));
+  txtPath.SetText(attributes.Get("Path"));
+  txtReplicaID.SetText(attributes.Get("ReplicaID"));
+  txtView.SetText(attributes.Get("View"));
+  txtMax.SetText(attributes.Get("Max"));
 
   // 5.
   IgnoreErrors([this] { CentreOnScreen(context_.ui().Screen()); });
 }
 
-void frmOptionsSearch::SaveSearchSettings() {
-  std::shared_ptr<MindManagerAttributes> attributes = FindEditedTopic();
-  attributes->Set("M6NType", kSearch);
-  attributes->Set("Server", txtServer.Text());
-  attributes->Set("Path", txtPath.Text());
-  attributes->Set("ReplicaID", txtReplicaID.Text());
-  attributes->Set("View", txtView.Text());
-  attributes->Set("Max", txtMax.Text());
+bool frmOptionsSearch::SaveSearchSettings() {
+  if (!attributes_) attributes_ = FindEditedTopic();
+  if (!EditedTopicExists()) {
+    ShowEditedTopicGone(context_);
+    return false;
+  }
+  MindManagerAttributes& attributes = *attributes_;
+  attributes.Set("M6NType", kSearch);
+  attributes.Set("Server", txtServer.Text());
+  attributes.Set("Path", txtPath.Text());
+  attributes.Set("ReplicaID", txtReplicaID.Text());
+  attributes.Set("View", txtView.Text());
+  attributes.Set("Max", txtMax.Text());
+  return true;
 }
 
 void frmOptionsSearch::cmdCurrentDatabase_Click() {

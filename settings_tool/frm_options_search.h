@@ -4,9 +4,11 @@
 // map part and stores which database and view it searches.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "settings_tool/kestrel_context.h"
+#include "settings_tool/map_part.h"
 #include "shared/forms.h"
 
 namespace rv {
@@ -19,8 +21,9 @@ class frmOptionsSearch : public Form {
 
   void Form_Load() override;
 
-  // Writes the search attributes from the controls.
-  void SaveSearchSettings();
+  // Writes the search attributes from the controls to the topic the dialog
+  // loaded; when that topic is gone, says so and writes nothing (false).
+  bool SaveSearchSettings();
 
   void cmdCurrentDatabase_Click();
   void cmdCurrentView_Click();
@@ -46,11 +49,15 @@ class frmOptionsSearch : public Form {
 
  protected:
   // The attributes of the edited topic (the primary selected topic of the
-  // active map) in the link namespace.
+  // active map when the dialog loads) in the link namespace.
   virtual std::shared_ptr<MindManagerAttributes> FindEditedTopic();
+  // False when the topic the dialog loaded is no longer in its map.
+  virtual bool EditedTopicExists();
 
  private:
   KestrelContext& context_;
+  std::optional<EditedTopic> edited_;
+  std::shared_ptr<MindManagerAttributes> attributes_;
 };
 
 }  // namespace rv

@@ -35,6 +35,26 @@ std::shared_ptr<MindManagerTopic> PrimarySelectedTopic(KestrelContext& context) 
   return topic;
 }
 
+EditedTopic SelectedTopicToEdit(KestrelContext& context) {
+  std::shared_ptr<MindManagerTopic> topic = PrimarySelectedTopic(context);
+  return EditedTopic{context.MindManagerApp->ActiveDocument(), topic, topic->Guid()};
+}
+
+bool StillInMap(const EditedTopic& edited) {
+  if (!edited.map) return false;
+  bool found = false;
+  IgnoreErrors([&] { found = edited.map->TopicByGuid(edited.guid) != nullptr; });
+  return found;
+}
+
+void ShowEditedTopicGone(KestrelContext& context) {
+  ShowMessage(context,
+              GetString(context, "msg", "msgMapPartTopicDeleted", 0,
+                        "The topic of these map part settings has been deleted. The settings "
+                        "were not saved."),
+              mb::kExclamation);
+}
+
 std::optional<NotesBinding> CurrentNotesDatabase(KestrelContext& context) {
   std::shared_ptr<NotesSession> session = CreateNotesSession(Notes(context));
   std::shared_ptr<NotesDatabase> database = session->CurrentDatabase();

@@ -12,12 +12,28 @@
 
 namespace rv {
 
+class MindManagerDocument;
 class MindManagerTopic;
 
 // The primary selected topic of MindManager's active map. No application
 // object, no open map or no selected topic throws AutomationError 91: the
 // dialogs cannot work without one.
 std::shared_ptr<MindManagerTopic> PrimarySelectedTopic(KestrelContext& context);
+
+// The topic a map-part dialog edits: the primary selected topic when the
+// dialog loads. The dialog keeps it and saves to it, whatever the user
+// selects in MindManager while the dialog is open.
+struct EditedTopic {
+  std::shared_ptr<MindManagerDocument> map;
+  std::shared_ptr<MindManagerTopic> topic;
+  std::string guid;
+};
+// The primary selected topic of the active map; throws as PrimarySelectedTopic.
+EditedTopic SelectedTopicToEdit(KestrelContext& context);
+// False once the topic is no longer in its map (deleted, or its map closed).
+bool StillInMap(const EditedTopic& edited);
+// Says that the edited topic is gone and the settings were not saved.
+void ShowEditedTopicGone(KestrelContext& context);
 
 // A database (and possibly a view) to bind a map part to.
 struct NotesBinding {

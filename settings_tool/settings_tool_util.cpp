@@ -12,12 +12,6 @@ std::string NormaliseLineBreaks(const std::string& text) {
   return ReplaceAll(result, "\r", "\r\n");
 }
 
-std::string InstallationFolder(const std::string& main_dir) {
-  std::string folder = main_dir;
-  while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
-  return folder;
-}
-
 std::string ProgramFileName(const std::string& stem) {
   return PathSeparator() == '\\' ? stem + ".exe" : stem;
 }

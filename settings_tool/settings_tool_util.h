@@ -11,9 +11,6 @@ namespace rv {
 // Every line end of a multi-line text (CR LF, CR or LF) becomes CR LF.
 std::string NormaliseLineBreaks(const std::string& text);
 
-// The installation directory without its trailing separator(s).
-std::string InstallationFolder(const std::string& main_dir);
-
 // A program's file name as the platform spells it ("gast.exe" on Windows,
 // "gast" elsewhere).
 std::string ProgramFileName(const std::string& stem);

@@ -9,11 +9,11 @@ namespace rv {
 
 struct SharedContext;
 
-// The host part of both namespace URIs; the paths "/30" and "/30cm" follow.
-inline constexpr const char* kNamespaceBase = "http://schemas.ravelin.example/rv3";
-inline constexpr const char* kLinkNamespaceUri = "http://schemas.ravelin.example/rv3/30";
-inline constexpr const char* kCategoryManagerNamespaceUri =
-    "http://schemas.ravelin.example/rv3/30cm";
+// The two attribute namespaces: our host, and exactly the paths "/30" and
+// "/30cm", which the add-in in MindManager reads as well.
+inline constexpr const char* kNamespaceBase = "http://schemas.ravelin.example";
+inline constexpr const char* kLinkNamespaceUri = "http://schemas.ravelin.example/30";
+inline constexpr const char* kCategoryManagerNamespaceUri = "http://schemas.ravelin.example/30cm";
 // The namespace in which the planning add-in keeps its calendar on the
 // central topic; the path "/PTMAddin" is the add-in's, the host part ours.
 inline constexpr const char* kPlannerNamespaceUri = "http://schemas.ravelin.example/PTMAddin";

@@ -32,6 +32,8 @@ struct Platform {
   const Environment* environment = nullptr;
   NotesFactory* notes = nullptr;
   MindManagerFactory* mindmanager = nullptr;
+  // Null: events are not recorded.
+  EventRecorder* events = nullptr;
 };
 
 inline constexpr std::size_t kCommandCaptionCount = 22;
@@ -52,6 +54,11 @@ struct SharedContext {
 
   // The Notes main window, looked up once per run by ActivateApplication.
   std::optional<WindowHandle> notes_window;
+
+  // Set when the run showed an error that ended its job or part of it (a
+  // numbered error, a missing view or mail database, Notes not reachable,
+  // an unsupported MindManager): the program then exits with 1.
+  bool error_reported = false;
 
   Registry& registry() const { return *platform.registry; }
   Ui& ui() const { return *platform.ui; }

@@ -1,7 +1,9 @@
 #include "shared/files.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "shared/automation_error.h"
@@ -46,7 +48,12 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
   if (!target.parent_path().empty() && !fs::is_directory(target.parent_path(), ec)) {
     throw AutomationError(error_number::kPathNotFound, "Path not found: " + path);
   }
-  fs::path temp = PathFromUtf8(path + ".tmp-write");
+  // A temporary name of this writer's own: two programs extracting the same
+  // file at once must not take each other's temporary file away.
+  static const unsigned long long process = std::random_device{}();
+  static std::atomic<unsigned long long> count{0};
+  fs::path temp =
+      PathFromUtf8(path + ".tmp-write-" + std::to_string(process) + "-" + std::to_string(count++));
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out) throw AutomationError(error_number::kFileAccess, "Path/File access error: " + path);
@@ -83,6 +90,16 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   char last = folder.back();
   if (last == '/' || last == PathSeparator()) return folder + name;
   return folder + PathSeparator() + name;
+}
+
+std::optional<std::string> InstallationPath(const std::string& main_dir,
+                                            std::initializer_list<std::string> parts) {
+  if (main_dir.empty() || !fs::path(main_dir).is_absolute()) return std::nullopt;
+  std::string path = main_dir;
+  // A root folder keeps its one separator.
+  while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+  for (const std::string& part : parts) path = JoinPath(path, part);
+  return path;
 }
 
 bool IsPlainFileName(const std::string& name) {

@@ -4,6 +4,8 @@
 // (53 file not found, 75 access error, 76 path not found).
 
 #include <filesystem>
+#include <initializer_list>
+#include <optional>
 #include <string>
 
 namespace rv {
@@ -26,6 +28,13 @@ char PathSeparator();
 std::string ProgramSuffix();
 // Joins a folder and a name with one separator.
 std::string JoinPath(const std::string& folder, const std::string& name);
+// A path below the installation folder `main_dir` (the MainDir setting):
+// the parts joined to it with exactly one separator each, whatever
+// separators of either platform MainDir ends with. nullopt when MainDir is
+// empty or not an absolute path: nothing is ever looked up relative to the
+// current folder.
+std::optional<std::string> InstallationPath(const std::string& main_dir,
+                                            std::initializer_list<std::string> parts);
 // True when a name taken from outside (a document, a template) is a plain
 // file name: no separator of either platform, no "..", not empty.
 bool IsPlainFileName(const std::string& name);

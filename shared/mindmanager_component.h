@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shared/automation_error.h"
 #include "shared/platform.h"  // WindowHandle
@@ -81,9 +82,10 @@ class MindManagerIcons {
  public:
   virtual ~MindManagerIcons() = default;
   // Adds one of MindManager's stock icons by its number; throws for an
-  // unknown number.
+  // unknown number. An icon the topic already shows is not added twice.
   virtual void AddStockIcon(int number) = 0;
   // Adds a custom icon from an image file; throws when it cannot be read.
+  // An image the topic already shows is not added twice.
   virtual void AddCustomIcon(const std::string& image_file) = 0;
 };
 
@@ -290,6 +292,10 @@ class MindManagerDocument {
   virtual std::shared_ptr<MindManagerSelection> Selection() = 0;
   // The topic with that unique identifier; null when there is none.
   virtual std::shared_ptr<MindManagerTopic> TopicByGuid(const std::string& guid) = 0;
+  // Every topic whose attribute `name` of a namespace URI is not empty, in
+  // map order (the central topic first, then depth-first).
+  virtual std::vector<std::shared_ptr<MindManagerTopic>> TopicsWithAttribute(
+      const std::string& namespace_uri, const std::string& name) = 0;
   // Whether the map itself carries custom attributes of a namespace URI.
   virtual bool HasAttributes(const std::string& namespace_uri) = 0;
   // The map's own attributes of a namespace URI, created on demand.

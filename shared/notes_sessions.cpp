@@ -12,17 +12,21 @@
 namespace rv {
 namespace {
 
-// Asks for the Notes password; the dialog leaves what was entered in TH.
+// Asks for the Notes password; the dialog leaves what was entered in
+// memory (and, saved, in TH).
 void AskForPassword(SharedContext& context) {
   frmPassword dialog(context);
   context.ui().ShowModal(dialog);
 }
 
-// Initialises with the saved password; one that cannot be recovered counts
-// as a wrong password (the session stays without a user name).
+// Initialises with the password of this run: the one typed into the dialog,
+// else the saved one. A saved one that cannot be recovered counts as a wrong
+// password (the session stays without a user name).
 void InitializeWithSavedPassword(SharedContext& context, DominoSession& session) {
   IgnoreErrors([&] {
-    if (std::optional<std::string> password = SavedPassword(context)) session.Initialize(*password);
+    std::optional<std::string> password = context.notes.entered_password;
+    if (!password) password = SavedPassword(context);
+    if (password) session.Initialize(*password);
   });
 }
 
@@ -66,6 +70,7 @@ bool OpenNotesSession(SharedContext& context) {
     notes.ole_session.reset();
     notes.ole_workspace.reset();
     ShowMessage(context, error.Description(), mb::kOkOnly);
+    context.error_reported = true;
     return false;
   }
 }
@@ -97,7 +102,7 @@ bool OpenComSession(SharedContext& context) {
     if (settings.WP != "P") {
       retry = false;
       IgnoreErrors([&] { session.Initialize(""); });
-    } else if (!settings.TH.empty()) {
+    } else if (!settings.TH.empty() || notes.entered_password) {
       InitializeWithSavedPassword(context, session);
     } else {
       retry = false;
@@ -120,6 +125,7 @@ bool OpenComSession(SharedContext& context) {
     }
     // The saved password failed: forget it and ask.
     settings.TH.clear();
+    notes.entered_password.reset();
   }
 }
 

@@ -5,6 +5,7 @@
 // opened on first use and kept current.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace rv {
@@ -23,6 +24,9 @@ struct NotesSessions {
   std::string saved_location;
   std::shared_ptr<DominoSession> com_session;
   bool com_initialised = false;
+  // What was typed into the password dialog: the password of this run,
+  // whether or not it could be saved. Kept in memory only.
+  std::optional<std::string> entered_password;
   // The user's mail database, found once per run; cleared when the OLE
   // session is (re)opened.
   std::shared_ptr<NotesDatabase> mail_database;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "shared/automation_error.h"
+#include "shared/helpers.h"
 #include "shared/settings.h"
 #include "shared/strings.h"
 
@@ -92,11 +93,25 @@ void frmPassword::Form_Load() {
 }
 
 void frmPassword::cmdOK_Click() {
-  std::string saved = ProtectPassword(context_, txtPassword.Text());
-  context_.settings.TH = saved;
+  // The typed password serves this run whatever becomes of saving it.
+  const std::string typed = txtPassword.Text();
+  context_.notes.entered_password = typed;
+  context_.settings.TH.clear();
   Registry& registry = context_.registry();
   if (cbPassword.Value()) {
-    SetValue(registry, Hive::kCurrentUser, kSettingsKey, "TH", Value(saved));
+    // Only a password to be saved is protected; a store that cannot protect
+    // it costs the saving, never the login.
+    try {
+      context_.settings.TH = ProtectPassword(context_, typed);
+      SetValue(registry, Hive::kCurrentUser, kSettingsKey, "TH", Value(context_.settings.TH));
+    } catch (const AutomationError& error) {
+      ShowMessage(context_,
+                  ReplaceAll(GetString(context_, "msg", "msgPasswordNotSaved", 0,
+                                       "Your password could not be saved. It is used for this "
+                                       "session only.<CRLF>%1"),
+                             "%1", error.Description()),
+                  mb::kExclamation);
+    }
     SetValue(registry, Hive::kCurrentUser, kSettingsKey, "WP", Value("P"));
   } else {
     SetValue(registry, Hive::kCurrentUser, kSettingsKey, "TH", Value(""));

@@ -13,6 +13,11 @@
 //   else: a wrong saved password (not ours, another user's key, an old
 //         scramble): clear TH in memory and ask again with the dialog.
 //
+// What the dialog's user typed serves the rest of the run from memory
+// (NotesSessions::entered_password), before any saved one: it is protected
+// only when it is to be saved, and a store that cannot protect it costs the
+// saving, never the login.
+//
 // EncodePassword and DecodePassword remain as the pure scramble functions,
 // for whatever must still read or write that form.
 
@@ -42,8 +47,10 @@ class frmPassword : public Form {
   explicit frmPassword(SharedContext& context);
 
   void Form_Load() override;
-  // Keeps the protected password in memory; with "Save password" ticked also
-  // in the registry with WP = "P", otherwise clears the saved one there.
+  // Keeps the typed password in memory for this run. With "Save password"
+  // ticked it is protected and kept in TH (memory and registry) with WP =
+  // "P"; a store that cannot protect it is reported and TH is not written.
+  // Not ticked: nothing is protected and the saved one is cleared there.
   void cmdOK_Click();
   void cmdCancel_Click();
 

@@ -5,8 +5,10 @@
 // native Windows backends will implement them with the Win32 calls.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shared/value.h"
@@ -74,6 +76,20 @@ class Registry {
   virtual long DeleteValue(Hive hive, const std::string& key, const std::string& name) = 0;
   // Makes the hive's changes durable.
   virtual long Flush(Hive hive) = 0;
+  // Groups the changes to `hive` that follow, up to EndWriteBatch, into one
+  // change where the storage allows it (the desktop's hive file: one locked
+  // write, so a crash leaves all old or all new values). Every call inside
+  // still answers as it would alone. A registry that writes value by value,
+  // as the native one does, keeps these empty. Throws AutomationError when
+  // the hive cannot be read; no batch is open then.
+  virtual void BeginWriteBatch(Hive hive) { static_cast<void>(hive); }
+  // Ends the batch: with `write` the changes are written in one go (throws
+  // AutomationError when they cannot be, and then none is); without it they
+  // are dropped.
+  virtual void EndWriteBatch(Hive hive, bool write) {
+    static_cast<void>(hive);
+    static_cast<void>(write);
+  }
 };
 
 // ---------------------------------------------------------------- dialogs
@@ -110,6 +126,20 @@ struct ScreenSize {
   int height = 768;
 };
 
+// A modeless window that shows how far a long job has come, with a Cancel
+// button. It is open from Ui::OpenProgress until it is destroyed. The job
+// calls it from its own thread between its steps; a renderer keeps its
+// window answering there (processes its pending events) and never calls
+// back into the job.
+class ProgressWindow {
+ public:
+  virtual ~ProgressWindow() = default;
+  // Shows that `done` of the steps are complete and what runs now.
+  virtual void Update(int done, const std::string& text) = 0;
+  // True once the user has pressed Cancel (stays true).
+  virtual bool CancelRequested() = 0;
+};
+
 class Ui {
  public:
   virtual ~Ui() = default;
@@ -122,6 +152,15 @@ class Ui {
   virtual void ShowModal(Form& form) = 0;
   // The size of the screen the forms are centred on.
   virtual ScreenSize Screen() = 0;
+  // Opens a progress window over `total` steps, showing `text` (the first
+  // step), with a Cancel button captioned `cancel_caption`. A Ui that has no
+  // progress window returns null; the job then runs without one.
+  virtual std::unique_ptr<ProgressWindow> OpenProgress(const std::string& /*title*/,
+                                                       const std::string& /*text*/,
+                                                       const std::string& /*cancel_caption*/,
+                                                       int /*total*/) {
+    return nullptr;
+  }
 };
 
 // ---------------------------------------------------------------- shell
@@ -184,6 +223,21 @@ class SecretStore {
   virtual std::string Protect(const std::string& secret) = 0;
   // The secret behind a protected text; nullopt when it cannot be recovered.
   virtual std::optional<std::string> Unprotect(const std::string& protected_text) = 0;
+};
+
+// ---------------------------------------------------------------- events
+
+// The fields of a recorded event, as name and text, in their order.
+using EventFields = std::vector<std::pair<std::string, std::string>>;
+
+// Keeps a record of what a program did to the user's data that shows on no
+// screen of its own (a topic refreshed in place). The desktop writes it to
+// its journal; a platform that keeps no record leaves Platform::events null.
+class EventRecorder {
+ public:
+  virtual ~EventRecorder() = default;
+  // Records one event by its name ("import.refresh") with its fields.
+  virtual void Record(const std::string& event, const EventFields& fields) = 0;
 };
 
 // ---------------------------------------------------------------- clock, locale, environment

@@ -64,6 +64,21 @@ long DeleteKey(Registry& registry, Hive hive, const std::string& key_path) {
   return registry.DeleteKey(hive, key_path);
 }
 
+RegistryWriteBatch::RegistryWriteBatch(Registry& registry, Hive hive)
+    : registry_(registry), hive_(hive) {
+  open_ = IgnoreErrors([&] { registry_.BeginWriteBatch(hive_); });
+}
+
+RegistryWriteBatch::~RegistryWriteBatch() {
+  if (open_) registry_.EndWriteBatch(hive_, false);
+}
+
+void RegistryWriteBatch::Commit() {
+  if (!open_) return;
+  open_ = false;
+  registry_.EndWriteBatch(hive_, true);
+}
+
 namespace {
 
 // One loading run: every read starts from an empty text or 0 and converts
@@ -205,6 +220,7 @@ Settings LoadSettings(Registry& registry, const Locale& locale) {
     take_trimmed("CMDelimiter", c.CMDelimiter);
     take_trimmed("CMFormula", c.CMFormula);
     take_trimmed("CMFormulaReturn", c.CMFormulaReturn);
+    step([&] { s.LNRefresh = load.Text(kUser, settings, "LNRefresh") == "U"; });
   }
 
   std::int32_t mindmanager_language = 0;

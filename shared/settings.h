@@ -60,6 +60,9 @@ struct Settings {
   bool Check2 = false;
   bool Check3 = false;
   bool Check4 = false;
+  // Update topics already imported: a document imported again refreshes
+  // the topic bound to it instead of adding one ("LNRefresh", "U" or "X").
+  bool LNRefresh = false;
 
   friend bool operator==(const Settings&, const Settings&) = default;
 };
@@ -80,6 +83,25 @@ long SetValueCreatingKey(Registry& registry, Hive hive, const std::string& key_p
 long QueryValue(Registry& registry, Hive hive, const std::string& key_path,
                 const std::string& value_name, Value& value);
 long DeleteKey(Registry& registry, Hive hive, const std::string& key_path);
+
+// The writes of one save as one change of a hive (Registry::BeginWriteBatch).
+// A hive that cannot be read opens no batch: the writes then go one by one,
+// and fail as they would alone.
+class RegistryWriteBatch {
+ public:
+  RegistryWriteBatch(Registry& registry, Hive hive);
+  // Drops what was not committed.
+  ~RegistryWriteBatch();
+  RegistryWriteBatch(const RegistryWriteBatch&) = delete;
+  RegistryWriteBatch& operator=(const RegistryWriteBatch&) = delete;
+  // Writes the batch; throws AutomationError when it cannot be written.
+  void Commit();
+
+ private:
+  Registry& registry_;
+  Hive hive_;
+  bool open_ = false;
+};
 
 // Fills the record from both parts and the two foreign keys; never fails.
 Settings LoadSettings(Registry& registry, const Locale& locale);

@@ -13,25 +13,19 @@ namespace {
 constexpr const char* kCrLf = "\r\n";
 constexpr const char* kNotFound = ".";
 
-// The installation folder without its trailing separator; either separator
-// is accepted, as MainDir may come from a registry written on Windows.
-std::string ResourceFolder(const std::string& main_dir) {
-  std::string folder = main_dir;
-  while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
-  return folder;
-}
-
 std::int32_t CurrentLanguage(const SharedContext& context, std::int32_t language) {
   return language == 0 ? context.settings.Language : language;
 }
 
+// Without an installation folder there is no resource file: "" never names
+// a file, so every lookup gives its default.
 std::string LanguageFile(const SharedContext& context, std::int32_t language) {
-  return JoinPath(ResourceFolder(context.settings.MainDir),
-                  "Res" + std::to_string(language) + ".rv3");
+  return InstallationPath(context.settings.MainDir, {"Res" + std::to_string(language) + ".rv3"})
+      .value_or("");
 }
 
 std::string FallbackFile(const SharedContext& context) {
-  return JoinPath(ResourceFolder(context.settings.MainDir), "Res.rv3");
+  return InstallationPath(context.settings.MainDir, {"Res.rv3"}).value_or("");
 }
 
 int HexDigit(char c) {
@@ -141,8 +135,10 @@ void ConvertStringFile(SharedContext& context, const std::string& command, std::
   // Without a resource file there is nothing to convert; writing the
   // not-found marker would leave a broken resource file behind.
   if (context.strings.text == kNotFound) {
-    throw AutomationError(error_number::kFileNotFound,
-                          "File not found: " + FallbackFile(context) + " (no resource file)");
+    throw AutomationError(
+        error_number::kFileNotFound,
+        "File not found: " + (FallbackFile(context).empty() ? "Res.rv3" : FallbackFile(context)) +
+            " (no resource file)");
   }
   std::string target = FileExists(FallbackFile(context))
                            ? LanguageFile(context, CurrentLanguage(context, language))

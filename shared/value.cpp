@@ -95,8 +95,10 @@ int ExpandYear(int year, std::size_t digits) {
 }
 
 // A date alone: three numeric fields with the regional separator in the
-// regional order, or the ISO form yyyy-mm-dd.
-std::optional<long long> ParseDate(std::string_view text, const Locale& locale) {
+// regional order, or the ISO form yyyy-mm-dd. With `common_separators`, any
+// one of "/", "." and "-" serves as well as the regional one.
+std::optional<long long> ParseDate(std::string_view text, const Locale& locale,
+                                   bool common_separators) {
   std::array<int, 3> fields{};
   std::array<std::size_t, 3> digits{};
   std::size_t pos = 0;
@@ -110,6 +112,9 @@ std::optional<long long> ParseDate(std::string_view text, const Locale& locale) 
       const std::string regional = locale.DateSeparator();
       if (StartsWith(text, pos, regional)) {
         separator = regional;
+      } else if (common_separators && pos < text.size() &&
+                 std::string_view("/.-").find(text[pos]) != std::string_view::npos) {
+        separator = std::string(1, text[pos]);
       } else if (i == 0 && digits[0] == 4 && StartsWith(text, pos, "-")) {
         separator = "-";
       } else {
@@ -447,7 +452,10 @@ CivilDateTime SplitDateTime(DateTime value) {
 
 // ---------------------------------------------------------------- conversions
 
-std::optional<DateTime> TextToDate(std::string_view text, const Locale& locale) {
+namespace {
+
+std::optional<DateTime> ReadDateText(std::string_view text, const Locale& locale,
+                                     bool common_separators) {
   std::string trimmed = Trim(text);
   if (trimmed.empty()) return std::nullopt;
   std::string_view view = trimmed;
@@ -461,7 +469,7 @@ std::optional<DateTime> TextToDate(std::string_view text, const Locale& locale) 
     rest = view.substr(t + 1);
     first = first.substr(0, t);
   }
-  if (auto days = ParseDate(first, locale)) {
+  if (auto days = ParseDate(first, locale, common_separators)) {
     std::string time_text = Trim(rest);
     if (time_text.empty()) return DateTime{static_cast<double>(*days)};
     auto time = ParseTime(time_text, locale);
@@ -470,6 +478,16 @@ std::optional<DateTime> TextToDate(std::string_view text, const Locale& locale) 
   }
   if (auto time = ParseTime(view, locale)) return DateTime{*time};
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<DateTime> TextToDate(std::string_view text, const Locale& locale) {
+  return ReadDateText(text, locale, false);
+}
+
+std::optional<DateTime> NotesTextToDate(std::string_view text, const Locale& locale) {
+  return ReadDateText(text, locale, true);
 }
 
 std::optional<double> TextToNumber(std::string_view text, const Locale& locale) {

@@ -93,6 +93,10 @@ std::string ToText(const Value& value, const Locale& locale);
 DateTime ToDate(const Value& value, const Locale& locale);
 // Reads a text as a date; nullopt when it is none.
 std::optional<DateTime> TextToDate(std::string_view text, const Locale& locale);
+// Reads a date text as Notes does (its CreateDateTime): as TextToDate, in
+// the regional order, but "/", "." and "-" all serve as the separator (one
+// of them throughout a date), so "01/01/90" reads under a German locale too.
+std::optional<DateTime> NotesTextToDate(std::string_view text, const Locale& locale);
 // Reads a text as a number (as IsNumeric does); nullopt when it is none.
 std::optional<double> TextToNumber(std::string_view text, const Locale& locale);
 // A number from a value (texts are read as numbers); throws 13 when it is none.

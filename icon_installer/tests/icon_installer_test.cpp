@@ -227,7 +227,7 @@ TEST_F(IconInstallerTest, ChecksEndTheRunWithTheirStatusAndSaveNothing) {
 TEST_F(IconInstallerTest, WithoutDominoObjectsTheRunEndsSilently) {
   notes::UpdateClientState(paths_->NotesClient(),
                            [](notes::ClientState& c) { c.com_installed = false; });
-  EXPECT_EQ(Run(""), "");
+  EXPECT_EQ(Run(""), kNoDominoStatus);
   EXPECT_TRUE(ui_.messages.empty());
 }
 

@@ -22,6 +22,10 @@ SECTIONS = [
         ("msgTitle", "Ravelin", "Ravelin"),
         ("msgNoView", "The current view could not be found!",
          "Die aktuelle Ansicht konnte nicht gefunden werden!"),
+        ("msgMapPartTopicDeleted",
+         "The topic of these map part settings has been deleted. The settings were not saved.",
+         "Der Zweig dieser Map-Teil-Einstellungen wurde gelöscht. Die Einstellungen wurden "
+         "nicht gespeichert."),
         ("msgWrongVersion", "This MindManager version is not supported!",
          "Diese MindManager-Version wird nicht unterstützt!"),
         ("msg9001", "9001: Error reading the application settings!",
@@ -36,7 +40,14 @@ SECTIONS = [
          "Bitte wenden Sie sich an Ihren Administrator."),
         ("msgLocationNotFound", "Location not found: %1", "Umgebung nicht gefunden: %1"),
         ("msgIsRunningNotes", "Does your Notes client run?", "Läuft Ihr Notes-Client?"),
+        ("msgPasswordNotSaved",
+         "Your password could not be saved. It is used for this session only." + CRLF + "%1",
+         "Ihr Kennwort konnte nicht gespeichert werden. Es gilt nur für diese Sitzung."
+         + CRLF + "%1"),
         ("msgURLHome", SITE_URL, SITE_URL),
+        # The import's progress window, from 50 selected documents on.
+        ("msgImportProgress", "Importing document %1 of %2", "Dokument %1 von %2 wird importiert"),
+        ("msgImportCancel", "Cancel", "Abbrechen"),
     ]),
     ("msgCommand", [
         ("CaptionOptions", "Ravelin options...", "Ravelin-Optionen..."),
@@ -158,6 +169,8 @@ SECTIONS = [
          "Dokumentinhalt ist schreibgeschützt"),
         ("chkClipboard", "Activate clipboard (only for icon bar in Lotus Notes)",
          "Zwischenablage aktivieren (nur für die Symbolleiste in Lotus Notes)"),
+        ("chkRefresh", "Update topics already imported",
+         "Bereits importierte Zweige aktualisieren"),
         ("cmdSupportMail", "Service request", "Serviceanfrage"),
         ("cmdSupportOnline", "Online support", "Online-Support"),
         ("cmdCheckTool", "Interface check tool", "Schnittstellentest"),

@@ -146,6 +146,57 @@ void BM_Import(benchmark::State& state) {
   state.counters["peak_rss_MB"] = static_cast<double>(PeakResidentKb()) / 1024.0;
 }
 
+// The same documents imported a second time with "Update topics already
+// imported" on: every document finds its topic and refreshes it.
+void BM_Refresh(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  Desktop desktop(count);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto app = std::make_shared<rv::mm::StandinApplication>(*desktop.paths);
+    auto map = app->NewDocument("");
+    auto target = map->CentralTopic()->AddSubTopic("Projects");
+    target->Select();
+    rv::LinkerContext context;
+    context.platform.notes = desktop.notes.get();
+    context.platform.ui = &desktop.ui;
+    context.platform.windows = &desktop.windows;
+    context.platform.locale = &desktop.locale;
+    context.platform.clock = &desktop.clock;
+    context.MindManagerApp = app;
+    context.strings.text = ".";
+    context.LinkNamespace = rv::kLinkNamespaceUri;
+    context.settings.DocContent = false;
+    context.settings.MainDir = InstallationDir();
+    context.settings.LNRefresh = true;
+    context.LineBreak = "\r\n";
+    bool first = rv::ImportNotesDocuments(context);
+    state.ResumeTiming();
+
+    bool again = rv::ImportNotesDocuments(context);
+
+    state.PauseTiming();
+    if (!first || !again || target->SubTopicCount() != count) {
+      state.SkipWithError("refresh incomplete");
+    }
+    context = rv::LinkerContext();
+    target.reset();
+    map.reset();
+    app.reset();
+    state.ResumeTiming();
+  }
+  state.counters["documents"] = count;
+  state.counters["peak_rss_MB"] = static_cast<double>(PeakResidentKb()) / 1024.0;
+}
+
+BENCHMARK(BM_Refresh)
+    ->Arg(20)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
+
 BENCHMARK(BM_Import)
     ->ArgsProduct({{20, 1000, 10000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)

@@ -48,7 +48,7 @@ std::string UserNameOf(DominoSession& session) {
 
 }  // namespace
 
-frmNotesCheck::frmNotesCheck(LinkerContext& context) : Form("frmNotesCheck"), context_(context) {
+frmNotesCheck::frmNotesCheck(CheckContext& context) : Form("frmNotesCheck"), context_(context) {
   SetSize(7800, 6000);
   txtOutput.SetLocked(true);
   txtOutput.SetHeight(4200);
@@ -150,13 +150,7 @@ void frmNotesCheck::ShowHelpTopic(const std::string& topic) {
   if (!topic.empty()) {
     std::string file;
     if (!context_.settings.MainDir.empty()) {
-      // MainDir ends with a separator, of either platform when the registry
-      // was written on Windows.
-      std::string folder = context_.settings.MainDir;
-      while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/')) {
-        folder.pop_back();
-      }
-      file = JoinPath(folder, kHelpFile);
+      file = InstallationPath(context_.settings.MainDir, {kHelpFile}).value_or("");
     } else if (context_.platform.environment != nullptr) {
       file = JoinPath(context_.platform.environment->ProgramDir(), kHelpFile);
     }

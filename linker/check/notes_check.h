@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "linker/linker_context.h"
+#include "linker/check/check_context.h"
 #include "shared/forms.h"
 
 namespace rv {
@@ -23,7 +23,7 @@ class NotesDatabase;
 
 class frmNotesCheck : public Form {
  public:
-  explicit frmNotesCheck(LinkerContext& context);
+  explicit frmNotesCheck(CheckContext& context);
 
   // Empties the protocol, sets the texts; in the run mode "AUTO" runs the
   // automatic sequence and then closes itself or shows itself modally.
@@ -85,7 +85,7 @@ class frmNotesCheck : public Form {
   // Creates the test OLE session; false (and no session) when it cannot.
   bool CreateTestOleSession();
 
-  LinkerContext& context_;
+  CheckContext& context_;
   std::shared_ptr<NotesSession> test_ole_session_;
   std::shared_ptr<DominoSession> test_com_session_;
   bool help_window_open_ = false;

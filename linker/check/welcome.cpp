@@ -23,7 +23,7 @@ constexpr const char* kTip =
 
 }  // namespace
 
-dlgNotesTest::dlgNotesTest(LinkerContext& context) : Form("dlgNotesTest"), context_(context) {
+dlgNotesTest::dlgNotesTest(CheckContext& context) : Form("dlgNotesTest"), context_(context) {
   SetSize(6600, 5100);
   Row({&lblWelcome});
   Row({&lblTip});
@@ -74,7 +74,7 @@ void dlgNotesTest::cmdOK_Click() {
   Unload();
 }
 
-void ShowWelcomeDialog(LinkerContext& context) {
+void ShowWelcomeDialog(CheckContext& context) {
   if (context.check_tests.empty()) {
     context.check_tests = GetString(context, "RVCheck", "Pro", 0, "1234");
   }
@@ -85,18 +85,18 @@ void ShowWelcomeDialog(LinkerContext& context) {
 namespace {
 
 // The catalog builds forms against a plain program context; the check's
-// forms need the linker's, so each gets its own copy of the one given.
-struct LinkerContextCopy {
-  explicit LinkerContextCopy(SharedContext& shared) {
-    static_cast<SharedContext&>(linker_context) = shared;
+// forms need the check's own, so each gets its own copy of the one given.
+struct CheckContextCopy {
+  explicit CheckContextCopy(SharedContext& shared) {
+    static_cast<SharedContext&>(check_context) = shared;
   }
-  LinkerContext linker_context;
+  CheckContext check_context;
 };
 
 template <typename F>
-class CatalogForm : private LinkerContextCopy, public F {
+class CatalogForm : private CheckContextCopy, public F {
  public:
-  explicit CatalogForm(SharedContext& shared) : LinkerContextCopy(shared), F(linker_context) {}
+  explicit CatalogForm(SharedContext& shared) : CheckContextCopy(shared), F(check_context) {}
 };
 
 }  // namespace

@@ -4,14 +4,14 @@
 // user choose how it runs (automatically, with the check window, not this
 // time, never again).
 
-#include "linker/linker_context.h"
+#include "linker/check/check_context.h"
 #include "shared/forms.h"
 
 namespace rv {
 
 class dlgNotesTest : public Form {
  public:
-  explicit dlgNotesTest(LinkerContext& context);
+  explicit dlgNotesTest(CheckContext& context);
 
   // Sets the texts, chooses the automatic check, centres the dialog.
   void Form_Load() override;
@@ -25,12 +25,12 @@ class dlgNotesTest : public Form {
   Button cmdOK{*this, "cmdOK"};
 
  private:
-  LinkerContext& context_;
+  CheckContext& context_;
 };
 
 // Shows dlgNotesTest modally (the start-up calls it when the interface check
 // is due). A test list the start-up left empty becomes the resources' one.
-void ShowWelcomeDialog(LinkerContext& context);
+void ShowWelcomeDialog(CheckContext& context);
 
 // Adds the forms of this folder ("frmNotesCheck", "dlgNotesTest") to a catalog.
 void AddCheckForms(FormCatalog& catalog);

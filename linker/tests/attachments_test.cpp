@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "linker/tests/content_support.h"
+#include "shared/automation_error.h"
 #include "shared/mindmanager_component.h"
 
 namespace rv::linker_testing {
@@ -69,6 +70,33 @@ TEST_F(AttachmentsTest, UnsavedMapUsesAFolderInTemp) {
   EXPECT_NE(links.find((folder / "budget.csv").string()), std::string::npos);
 }
 
+TEST_F(AttachmentsTest, AnUnsavedMapsNameNeverLeadsOutsideTemp) {
+  struct Case {
+    const char* map_name;
+    const char* folder;  // below TEMP; nullptr: refused
+  };
+  const Case cases[] = {
+      {"../../x", "x"}, {"..\\..\\y", "y"}, {"C:z", "z"}, {"/abs/w", "w"}, {"..", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.map_name);
+    map_->State()->entry.name = c.map_name;
+    map_->State()->WriteEntry();
+    if (!c.folder) {
+      EXPECT_THROW(Links(1, "A"), AutomationError);
+      continue;
+    }
+    fs::path folder = TempDir() / c.folder / Unid(1);
+    EXPECT_EQ(Links(1, "A").find("<a href=\"" + (folder / "plan.txt").string() + "\">"), 0u);
+    EXPECT_EQ(ReadAll(folder / "plan.txt"), "the plan");
+  }
+  // Nothing beside TEMP or above it.
+  for (const char* name : {"x", "y", "z", "w"}) {
+    EXPECT_FALSE(fs::exists(root_ / name)) << name;
+    EXPECT_FALSE(fs::exists(root_.parent_path() / name)) << name;
+  }
+}
+
 TEST_F(AttachmentsTest, SubtopicsWithLinksOrAttachments) {
   context_.settings.InheritedStyle = ";STYLE;";
   topic_->SetStyle(target_->Style());
@@ -114,6 +142,80 @@ TEST_F(AttachmentsTest, AttachingToTheTopicReplacesAFileOfTheSameName) {
   }
   EXPECT_EQ(topic_->SubTopicCount(), 0);
   EXPECT_FALSE(fs::exists(TempDir() / "plan.txt"));
+}
+
+// Notes keeps attachments of one name apart under object names of their own.
+class SameNameAttachmentsTest : public AttachmentsTest {
+ protected:
+  void SetUp() override {
+    AttachmentsTest::SetUp();
+    std::string body = "<item name='Body'><richtext>";
+    std::string files;
+    for (const auto& [object, name, bytes] : kAttachments) {
+      body += std::string("<par><attachmentref name='") + object + "' displayname='" + name +
+              "'/></par>";
+      files += FileItem(object, bytes);
+    }
+    PutDatabase(kServer, kProjectsPath, {{"Memo", Unid(6), body + "</richtext></item>" + files}});
+  }
+
+  struct Attachment {
+    const char* object;
+    const char* name;
+    const char* bytes;
+  };
+  static constexpr Attachment kAttachments[] = {
+      {"ATT1", "report.txt", "first report"}, {"ATT2", "report.txt", "second report"},
+      {"ATT3", "Report.TXT", "third report"}, {"ATT4", "notes", "first notes"},
+      {"ATT5", "notes", "second notes"},
+  };
+  // The file each attachment is saved as, in order.
+  static constexpr const char* kFiles[] = {"report.txt", "report (2).txt", "Report (3).TXT",
+                                           "notes", "notes (2)"};
+};
+
+TEST_F(SameNameAttachmentsTest, EachGetsItsOwnFileAndLink) {
+  for (const char* mode : {"A", "AT"}) {
+    SCOPED_TRACE(mode);
+    topic_ = NewTopic("Memo");
+    fs::path folder = TempDir() / "Map1" / Unid(6);
+    // What an earlier import of the document left is overwritten.
+    fs::create_directories(folder);
+    std::ofstream(folder / "report.txt") << "from an earlier import";
+
+    std::string links = Links(6, mode);
+
+    std::string expected;
+    for (std::size_t i = 0; i < std::size(kAttachments); ++i) {
+      EXPECT_EQ(ReadAll(folder / kFiles[i]), kAttachments[i].bytes) << kFiles[i];
+      if (i > 0) expected += "<br>";
+      expected += AttachmentLink((folder / kFiles[i]).string(), kAttachments[i].name);
+    }
+    EXPECT_EQ(links, expected);
+    if (std::string(mode) == "AT") {
+      ASSERT_EQ(topic_->SubTopicCount(), static_cast<int>(std::size(kAttachments)));
+      for (std::size_t i = 0; i < std::size(kAttachments); ++i) {
+        std::shared_ptr<MindManagerTopic> sub = topic_->SubTopic(static_cast<int>(i) + 1);
+        EXPECT_EQ(sub->Text(), kAttachments[i].name);
+        EXPECT_EQ(sub->Hyperlink()->Address(), (folder / kFiles[i]).string());
+      }
+    }
+    fs::remove_all(folder);
+  }
+}
+
+TEST_F(SameNameAttachmentsTest, AttachingToTheTopicKeepsTheLastOfOneName) {
+  EXPECT_EQ(Links(6, "AA"), "");
+  std::vector<std::string> names = MapData().Attachments(topic_->Guid());
+  EXPECT_THAT(names, UnorderedElementsAre("report.txt", "Report.TXT", "notes"));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == "report.txt") {
+      EXPECT_EQ(MapData().AttachmentBytes(topic_->Guid(), i), "second report");
+    }
+    if (names[i] == "notes") {
+      EXPECT_EQ(MapData().AttachmentBytes(topic_->Guid(), i), "second notes");
+    }
+  }
 }
 
 TEST_F(AttachmentsTest, FileItemsOutsideRichTextAreFoundAndTheDocumentReloaded) {

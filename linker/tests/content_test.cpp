@@ -267,9 +267,31 @@ TEST_F(ApplyTemplateTest, DocumentMarkupCharactersBecomeEntities) {
   PutDatabase(kServer, kProjectsPath,
               {{"Note", Unid(1),
                 TextItem("Subject", "Tom &amp; Jerry &lt;tom@example.com&gt;") +
+                    TextListItem("Tags", {"a&lt;b", "c&amp;d"}) +
                     RichTextItem("Body", {"a &lt; b", "c &amp; d"})}});
   EXPECT_EQ(Run({"F:S:Subject", "F:B:Body:<br>"}, "@S@|@B@"),
             "Tom &amp; Jerry &lt;tom@example.com&gt;|a &lt; b<br>c &amp; d");
+
+  // Each value is escaped on its own: the join text of field 4 is markup.
+  struct Case {
+    const char* line;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"F:X:Tags:</li><li>", "<ul><li>a&lt;b</li><li>c&amp;d</li></ul>"},
+      {"F:X:Body:</li><li>", "<ul><li>a &lt; b</li><li>c &amp; d</li></ul>"},
+      {"F:X:Tags+Subject:<br/>",
+       "<ul><li>a&lt;b<br/>c&amp;d<br/>Tom &amp; Jerry "
+       "&lt;tom@example.com&gt;</li></ul>"},
+      // Formulas and placeholders are the author's: nothing is escaped.
+      {"FF:X:@\"<b>x</b>\"", "<ul><li><b>x</b></li></ul>"},
+      {"FL:X:<i>x</i>", "<ul><li><i>x</i></li></ul>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(Run({c.line}, "<ul><li>@X@</li></ul>"), c.expected);
+  }
+  EXPECT_THAT(ui_.messages, IsEmpty());
 }
 
 TEST_F(ApplyTemplateTest, HyperlinkTargetsAndLinkBack) {
@@ -466,9 +488,6 @@ TEST_F(LoadTemplateTest, FormNameSources) {
   EXPECT_EQ(LoadTemplate(context_, Document(Unid(1)), kDescriptorExtension, ""), "task");
   EXPECT_EQ(LoadTemplate(context_, Document(Unid(2)), kDescriptorExtension, ""), "person");
   EXPECT_EQ(LoadTemplate(context_, Document(Unid(1)), kDescriptorExtension, "Person"), "person");
-  // A form name with path parts finds no template at all.
-  EXPECT_EQ(LoadTemplate(context_, Document(Unid(3)), kDescriptorExtension, ""), "");
-  EXPECT_EQ(LoadTemplate(context_, Document(Unid(1)), kFormulaExtension, "..\\Task"), "");
 
   // The profile names the form item, by name or by a formula, and the set.
   std::string profile =
@@ -485,6 +504,48 @@ TEST_F(LoadTemplateTest, FormNameSources) {
   EXPECT_EQ(TemplateFormName(context_, Document(Unid(1)), ""), "Appointment");
   // The set of the profile: no Appointment file there, so its default.
   EXPECT_EQ(LoadTemplate(context_, Document(Unid(1)), kDescriptorExtension, ""), "sales");
+}
+
+TEST_F(LoadTemplateTest, AFormNameWithPathPartsFallsBackToTheDefault) {
+  // Files that such a name would reach if it became a path, or if only its
+  // last part were taken.
+  PutTemplate("Sales/Quote.tsr", "sales quote");
+  PutTemplate("Quote.tsr", "quote");
+  PutTemplate("Task.tsr", "task");
+  PutTemplate("Task.tsrf", "task formula");
+  PutTemplate("Default.tsr", "default");
+  PutTemplate("Default.tsrf", "default formula");
+  PutTemplate("Sets/Default.tsr", "set default");
+  PutTemplate("Sets/Quote.tsr", "set quote");
+  struct Case {
+    const char* form;
+    const char* set;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Sales\\Quote", "", "default"},
+      {"Sales/Quote", "", "default"},
+      {"C:Quote", "", "default"},
+      {"../../secret", "", "default"},
+      {"Sales\\Quote", "Sets", "set default"},
+      {"..\\Sets\\Quote", "Sets", "set default"},
+  };
+  std::vector<DxlDocument> documents;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    documents.push_back({cases[i].form, Unid(40 + static_cast<int>(i)), ""});
+  }
+  PutDatabase(kServer, kProjectsPath, documents);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(std::string(cases[i].form) + " in '" + cases[i].set + "'");
+    context_.CMDocContentForm = cases[i].set;
+    EXPECT_EQ(
+        LoadTemplate(context_, Document(Unid(40 + static_cast<int>(i))), kDescriptorExtension, ""),
+        cases[i].expected);
+  }
+  // A formula file name given by a line, likewise.
+  context_.CMDocContentForm = "";
+  EXPECT_EQ(LoadTemplate(context_, Document(Unid(40)), kFormulaExtension, "..\\Task"),
+            "default formula");
 }
 
 TEST_F(LoadTemplateTest, TemplatesAreReadAsUtf8OrWindows1252) {

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <random>
 
 #include "shared/captions.h"
 
@@ -71,10 +70,6 @@ std::string DatabaseDxl(const std::string& path, const std::string& replica_id,
 }
 
 void DesktopTest::SetUp() {
-  std::random_device random;
-  root_ = std::filesystem::temp_directory_path() /
-          ("rv_linker_test_" + std::to_string(random()) + std::to_string(random()));
-  std::filesystem::create_directories(root_);
   paths_ = std::make_unique<desktop::DesktopPaths>(root_);
   Client([](notes::ClientState& client) {
     client.running = true;
@@ -110,8 +105,6 @@ void DesktopTest::TearDown() {
   map_.reset();
   app_.reset();
   notes_.reset();
-  std::error_code ignored;
-  std::filesystem::remove_all(root_, ignored);
 }
 
 void DesktopTest::PutDatabase(const std::string& server, const std::string& path,

@@ -20,6 +20,7 @@
 #include "platform/notes/client_state.h"
 #include "platform/notes/notes_standin.h"
 #include "shared/testing/fake_platform.h"
+#include "shared/testing/temp_folder.h"
 
 namespace rv::linker_testing {
 
@@ -74,7 +75,10 @@ class DesktopTest : public ::testing::Test {
   // The icons folder of the installation (MainDir + "Icons").
   std::filesystem::path IconsDir() const;
 
-  std::filesystem::path root_;
+  // First, so that it goes last: whatever the stand-ins still write when
+  // they go lands in it and is removed with it.
+  testing::TempFolder folder_;
+  std::filesystem::path root_ = folder_.Path();
   std::unique_ptr<desktop::DesktopPaths> paths_;
   testing::FixedLocale locale_ = testing::FixedLocale::Mdy();
   testing::FixedClock clock_;

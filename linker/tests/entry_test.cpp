@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "linker/check/welcome.h"
 #include "linker/linker_context.h"
 #include "linker/start_up.h"
 #include "linker/tests/desktop_support.h"
@@ -164,6 +168,7 @@ TEST_F(RegistrationTest, FirstRunWritesTheUserPartAndStartsTheIconInstallerOnce)
 TEST_F(RegistrationTest, DecliningAfterAFailedCheckStopsTheStart) {
   ui_.answers = {answer::kNo};
   EXPECT_FALSE(RegisterInstallation(context_));
+  EXPECT_TRUE(context_.error_reported);
   EXPECT_EQ(User(kSettingsKey, "V"), "<missing>");
   EXPECT_TRUE(shell_.requests.empty());
 }
@@ -195,6 +200,33 @@ TEST_F(RegistrationTest, WithoutTheMachinePart9001AndTheStartGoesOn) {
                                      "Ravelin Setup"}));
   EXPECT_EQ(User(kSettingsKey, "V"), "<missing>");
   EXPECT_TRUE(shell_.requests.empty());
+  EXPECT_FALSE(context_.error_reported);  // the import then runs and decides
+}
+
+// The user part cannot take MindManager's package key.
+class NoPackageKeyRegistry : public testing::MemoryRegistry {
+ public:
+  long CreateKey(Hive hive, const std::string& key, bool* created) override {
+    if (hive == Hive::kCurrentUser && key == kMindManagerPackageKey) {
+      return registry_error::kAccessDenied;
+    }
+    return MemoryRegistry::CreateKey(hive, key, created);
+  }
+};
+
+TEST_F(RegistrationTest, WithoutThePackageKey9002AndTheStartGoesOn) {
+  NoPackageKeyRegistry registry;
+  registry.CreateKey(Hive::kLocalMachine, kSettingsKey, nullptr);
+  registry.SetValue(Hive::kLocalMachine, kSettingsKey, "MainDir", Text("/opt/Ravelin3/"));
+  context_.platform.registry = &registry;
+  context_.settings = LoadSettings(registry, locale_);
+  context_.settings.CheckFirst = false;
+  EXPECT_TRUE(RegisterInstallation(context_));
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0], (testing::MessageBoxCall{"9002: Error creating the user settings!",
+                                                      mb::kCritical, "Ravelin Setup"}));
+  EXPECT_TRUE(shell_.requests.empty());
+  EXPECT_FALSE(context_.error_reported);
 }
 
 TEST_F(RegistrationTest, WithoutAnInstallationDirectoryNothingIsStarted) {
@@ -204,6 +236,21 @@ TEST_F(RegistrationTest, WithoutAnInstallationDirectoryNothingIsStarted) {
   EXPECT_TRUE(RegisterInstallation(context_));
   EXPECT_TRUE(shell_.requests.empty());  // never a program relative to the current folder
   EXPECT_EQ(User(kSettingsKey, "RVSymbols"), "20090823");
+}
+
+TEST_F(RegistrationTest, AMainDirWithoutItsSeparatorStillStartsTheIconInstaller) {
+  for (const char* main_dir : {"/opt/Ravelin3", "/opt/Ravelin3\\"}) {
+    SCOPED_TRACE(main_dir);
+    registry_.DeleteKey(Hive::kCurrentUser, "Software");
+    shell_.requests.clear();
+    Machine("MainDir", Text(main_dir));
+    Machine("CheckFirst", Text("0"));
+    context_.settings = LoadSettings(registry_, locale_);
+    EXPECT_TRUE(RegisterInstallation(context_));
+    ASSERT_EQ(shell_.requests.size(), 1u);
+    EXPECT_EQ(shell_.requests[0].file, "/opt/Ravelin3/Notes65/Glyphset");
+    EXPECT_EQ(User(kSettingsKey, "RVSymbols"), "20090823");
+  }
 }
 
 TEST(CopyRegistryValue, KindsAndMissingSource) {
@@ -306,6 +353,24 @@ TEST_F(LinkerMainImportTest, AFailureTheImportDoesNotHandleEndsWithTheStartupErr
                               {"1011: \r\n" + description, mb::kExclamation, "Ravelin"}}));
   EXPECT_TRUE(windows_.foreground.empty());
   EXPECT_TRUE(SubTopics(target_->Guid()).empty());
+  EXPECT_TRUE(context_.error_reported);
+}
+
+TEST_F(LinkerMainImportTest, ATaskDurationBeyondTheRangeEndsWithTheOverflow) {
+  PutDatabase(linker_testing::kServer, linker_testing::kProjectsPath,
+              {{"Task", linker_testing::Unid(2),
+                linker_testing::TextItem("Subject", "Forever") +
+                    linker_testing::NumberItem("Duration", "3e9")}});
+  OpenDocument(linker_testing::Unid(2));
+
+  LinkerMain(context_);
+
+  EXPECT_EQ(
+      ui_.messages,
+      (std::vector<testing::MessageBoxCall>{{"1011: \r\nOverflow", mb::kExclamation, "Ravelin"}}));
+  std::vector<std::string> topics = SubTopics(target_->Guid());
+  ASSERT_EQ(topics.size(), 1u);
+  EXPECT_EQ(MapData().Task(topics[0]).duration_days, 0);
 }
 
 TEST_F(LinkerMainImportTest, ASuccessfulImportBringsMindManagerToTheFront) {
@@ -319,6 +384,145 @@ TEST_F(LinkerMainImportTest, ASuccessfulImportBringsMindManagerToTheFront) {
   EXPECT_EQ(MapData().Text(topics[0]), "Budget");
   ASSERT_FALSE(windows_.foreground.empty());
   EXPECT_EQ(windows_.foreground.back(), app_->MainWindowHandle());
+  EXPECT_FALSE(context_.error_reported);
+}
+
+// A first run: the welcome dialog comes before the import, and the check it
+// runs changes what the Notes client shows.
+class FirstRunImportTest : public LinkerMainImportTest {
+ protected:
+  static constexpr const char* kMailPath = "mail\\jdoe.nsf";
+
+  void SetUp() override {
+    LinkerMainImportTest::SetUp();
+    registry_.DeleteValue(Hive::kLocalMachine, kSettingsKey, "CheckFirst");  // the check is due
+    Client([](notes::ClientState& client) {
+      client.current_database.reset();
+      client.current_view.reset();
+      client.current_document.reset();
+    });
+    PutDatabase(linker_testing::kServer, linker_testing::kProjectsPath,
+                {{"Memo", linker_testing::Unid(1), linker_testing::TextItem("Subject", "Budget")},
+                 {"Memo", linker_testing::Unid(2), linker_testing::TextItem("Subject", "Plan")}});
+    std::string mail = linker_testing::DatabaseDxl(kMailPath, "C1257A2B003D0001", {});
+    mail.insert(mail.rfind("</database>"),
+                "<view name='($Inbox)'><noteinfo noteid='126' "
+                "unid='AAAA0000AAAA0000AAAA0000AAAA0009'/><code event='selection'>"
+                "<formula>SELECT @All</formula></code></view>\n");
+    WriteFile(notes_->DatabaseFile("", kMailPath), mail);
+    // The user starts anyway after a check that did not pass.
+    ui_ = testing::FakeUi();
+    ui_.answers = {answer::kYes};
+    registry_.DeleteKey(Hive::kCurrentUser, "Software");
+  }
+
+  // What the interface check does to the client: the URL test opens the
+  // inbox, the mail test composes a memo.
+  void OpenInbox() {
+    Client([](notes::ClientState& client) {
+      client.current_database = notes::DatabasePlace{"", kMailPath};
+      client.current_view = notes::ClientState::View{{"", kMailPath}, "($Inbox)", {}};
+      client.current_document.reset();
+    });
+  }
+  void ComposeMemo() { CreateNotesUIWorkspace(*notes_)->COMPOSEDOCUMENT("", kMailPath, "Memo"); }
+
+  // The welcome dialog runs `check` and is then left with "skip once".
+  void WhenTheCheckRuns(std::function<void()> check) {
+    ui_.on_show_modal = [check = std::move(check)](Form& form) {
+      auto* welcome = dynamic_cast<dlgNotesTest*>(&form);
+      ASSERT_NE(welcome, nullptr);
+      check();
+      welcome->rbCheck(2).SetValue(true);
+      welcome->cmdOK_Click();
+    };
+  }
+  static void WriteFile(const std::filesystem::path& file, const std::string& text) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+  }
+  std::vector<std::string> Titles() {
+    std::vector<std::string> titles;
+    for (const std::string& oid : SubTopics(target_->Guid())) titles.push_back(MapData().Text(oid));
+    return titles;
+  }
+  std::string TargetAttribute(const std::string& name) {
+    for (const auto& [key, value] : LinkAttributes(target_->Guid())) {
+      if (key == name) return value;
+    }
+    return "<absent>";
+  }
+};
+
+TEST_F(FirstRunImportTest, TheImportTakesWhatTheUserHadSelectedBeforeTheCheck) {
+  struct Case {
+    const char* name;
+    std::function<void()> before;
+    std::function<void()> check;
+    std::vector<std::string> titles;
+  };
+  const Case cases[] = {
+      {"view selection, then a memo composed",
+       [this] {
+         SelectInView({linker_testing::Unid(2), linker_testing::Unid(1)});
+       },
+       [this] { ComposeMemo(); },
+       {"Plan", "Budget"}},
+      {"view selection, then the inbox opened",
+       [this] { SelectInView({linker_testing::Unid(1)}); },
+       [this] { OpenInbox(); },
+       {"Budget"}},
+      {"open document, then the inbox opened and a memo composed",
+       [this] { OpenDocument(linker_testing::Unid(2)); },
+       [this] {
+         OpenInbox();
+         ComposeMemo();
+       },
+       {"Plan"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    c.before();
+    WhenTheCheckRuns(c.check);
+
+    LinkerMain(context_);
+
+    EXPECT_EQ(ui_.modal_count, 1);
+    EXPECT_EQ(Titles(), c.titles);
+    EXPECT_EQ(TargetAttribute("M6NType"), "<absent>");
+  }
+}
+
+TEST_F(FirstRunImportTest, AnEmptySelectionLinksTheViewTheUserHadNotTheInbox) {
+  SelectInView({});
+  WhenTheCheckRuns([&] { OpenInbox(); });
+
+  LinkerMain(context_);
+
+  EXPECT_TRUE(Titles().empty());
+  EXPECT_EQ(TargetAttribute("M6NType"), "View");
+  EXPECT_EQ(TargetAttribute("View"), "Projects");
+  EXPECT_EQ(TargetAttribute("Path"), linker_testing::kProjectsPath);
+}
+
+TEST_F(FirstRunImportTest, WithoutARecordTheImportReadsNotesAsItIsThen) {
+  // The view in the front window cannot be read when the record is taken
+  // (its database is gone); the check composes a memo, which is then what
+  // Notes shows.
+  Client([](notes::ClientState& client) {
+    client.current_database = notes::DatabasePlace{"", kMailPath};
+    client.current_view = notes::ClientState::View{{"", "gone.nsf"}, "Projects", {}};
+  });
+  WhenTheCheckRuns([&] { ComposeMemo(); });
+
+  LinkerMain(context_);
+
+  EXPECT_FALSE(context_.recorded_selection.has_value());
+  ASSERT_EQ(Titles().size(), 1u);
+  EXPECT_EQ(Titles()[0].rfind("Memo: ", 0), 0u);
+  EXPECT_EQ(TargetAttribute("M6NType"), "<absent>");
 }
 
 TEST(LinkerMain, AnyArgumentEndsTheProgramBeforeAnythingIsCreated) {

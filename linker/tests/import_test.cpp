@@ -1,5 +1,6 @@
 #include "linker/import.h"
 
+#include <cstdio>  // snprintf
 #include <memory>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "linker/tests/desktop_support.h"
+#include "shared/automation_error.h"
 #include "shared/captions.h"
 #include "shared/mindmanager_component.h"
 #include "shared/notes_component.h"
@@ -98,6 +100,8 @@ TEST_F(ImportTest, SelectedDocumentsBecomeSubtopicsInSelectionOrder) {
   EXPECT_EQ(task.categories, "Finance,Q4");
   EXPECT_EQ(MapData().Task(topics[0]).priority, 0);
   EXPECT_THAT(ui_.messages, IsEmpty());
+  EXPECT_THAT(ui_.progress, IsEmpty());  // three documents need no progress window
+  EXPECT_FALSE(context_.error_reported);
 }
 
 TEST_F(ImportTest, EndFieldFollowsEachDocumentAndKeepsThePreviousChoice) {
@@ -114,6 +118,42 @@ TEST_F(ImportTest, EndFieldFollowsEachDocumentAndKeepsThePreviousChoice) {
   EXPECT_EQ(MapData().Attribute(topics[1], kLinkNamespaceUri, "CMEndField"), "EndDate");
   EXPECT_EQ(MapData().Attribute(topics[2], kLinkNamespaceUri, "CMEndField"), "DueDate");
   EXPECT_EQ(context_.settings.Category.CMEndField, "DueDate");
+}
+
+TEST_F(ImportTest, TheSubjectSectionKeepsABetterTitle) {
+  struct Case {
+    const char* name;
+    std::string items;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a subject of blanks leaves the form title",
+       TextItem("Subject", "   ") + TextItem("FormTitle", "Quarterly report"), "Quarterly report"},
+      {"a chosen title stays",
+       TextItem("RavelinSubject", "Chosen title") + TextItem("Subject", "Re: something else"),
+       "Chosen title"},
+      {"a chosen title of blanks chooses nothing",
+       TextItem("RavelinSubject", "  ") + TextItem("Subject", "The subject"), "The subject"},
+      {"every subject value, one per line", TextListItem("Subject", {"First", "Second"}),
+       "First\r\nSecond"},
+  };
+  std::vector<DxlDocument> documents;
+  std::vector<std::string> unids;
+  for (const Case& c : cases) {
+    unids.push_back(Unid(20 + static_cast<int>(unids.size())));
+    documents.push_back({"Memo", unids.back(), c.items});
+  }
+  PutDatabase(kServer, kProjectsPath, documents);
+  SelectInView(unids);
+
+  ASSERT_TRUE(ImportNotesDocuments(context_));
+
+  std::vector<std::string> topics = SubTopics(target_->Guid());
+  ASSERT_THAT(topics, SizeIs(std::size(cases)));
+  for (std::size_t i = 0; i < topics.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(MapData().Text(topics[i]), cases[i].expected);
+  }
 }
 
 TEST_F(ImportTest, AnOpenDocumentWinsOverTheSelection) {
@@ -208,6 +248,7 @@ TEST_F(ImportTest, AMissingViewIsReportedAndNothingIsCreated) {
   ASSERT_THAT(ui_.messages, SizeIs(1));
   EXPECT_EQ(ui_.messages[0].text, "The current view could not be found!");
   EXPECT_EQ(ui_.messages[0].title, "Ravelin");
+  EXPECT_TRUE(context_.error_reported);
 }
 
 TEST_F(ImportTest, AViewWhoseDesignIsGoneFromTheDatabaseIsReported) {
@@ -237,6 +278,7 @@ TEST_F(ImportTest, NothingHappensWithoutASelectedTopicOrWithAReadOnlyMap) {
   EXPECT_FALSE(ImportNotesDocuments(context_));
   EXPECT_THAT(SubTopics(target_->Guid()), IsEmpty());
   EXPECT_THAT(ui_.messages, IsEmpty());
+  EXPECT_FALSE(context_.error_reported);  // ends silently: nothing to import into
 }
 
 TEST_F(ImportTest, TaskDocumentsGetDurationCompletionAndAssignees) {
@@ -266,6 +308,56 @@ TEST_F(ImportTest, TaskDocumentsGetDurationCompletionAndAssignees) {
   EXPECT_EQ(open.complete, 0);
   EXPECT_TRUE(open.has_complete);
   EXPECT_FALSE(MapData().Task(topics[2]).has_complete);  // "Task" is matched exactly
+}
+
+TEST_F(ImportTest, ATaskDurationIsItsIntegerPartAndOneBeyondTheRangeOverflows) {
+  struct Case {
+    const char* duration;
+    int expected;       // the duration set, when no error is expected
+    const char* error;  // the description of the error that ends the import
+  };
+  const Case cases[] = {
+      {"2.5", 2, nullptr},
+      {"1000000.9", 1000000, nullptr},
+      // MindManager refuses what it cannot plan, and says which number.
+      {"-0.5", 0, "Invalid duration -1"},
+      {"2147483647.9", 0, "Invalid duration 2147483647"},
+      // Beyond the whole numbers a task holds.
+      {"2147483648", 0, "Overflow"},
+      {"-2147483648.5", 0, "Overflow"},
+      {"1e300", 0, "Overflow"},
+  };
+  std::vector<DxlDocument> documents = {{"Task", Unid(99), TextItem("Subject", "Next")}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    documents.push_back({"Task", Unid(60 + static_cast<int>(i)),
+                         TextItem("Subject", "Long") + NumberItem("Duration", cases[i].duration)});
+  }
+  PutDatabase(kServer, kProjectsPath, documents);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.duration);
+    SelectInView({Unid(60 + static_cast<int>(i)), Unid(99)});
+    const int before = target_->SubTopicCount();
+    std::string error;
+    try {
+      EXPECT_TRUE(ImportNotesDocuments(context_));
+    } catch (const AutomationError& e) {
+      error = e.Description();
+    }
+    std::shared_ptr<MindManagerTopic> topic = target_->SubTopic(before + 1);
+    ASSERT_NE(topic, nullptr);
+    EXPECT_EQ(topic->Text(), "Long");
+    if (!c.error) {
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(MapData().Task(topic->Guid()).duration_days, c.expected);
+      EXPECT_EQ(target_->SubTopicCount(), before + 2);
+    } else {
+      // The topic stays, without a duration; the next document is not imported.
+      EXPECT_EQ(error, c.error);
+      EXPECT_EQ(MapData().Task(topic->Guid()).duration_days, 0);
+      EXPECT_EQ(target_->SubTopicCount(), before + 1);
+    }
+  }
 }
 
 TEST_F(ImportTest, NewTopicsTakeTheParentStyleOnlyWhenAsked) {
@@ -338,6 +430,70 @@ TEST_F(ImportTest, NoNotesClientMeansNoTopic) {
 
   EXPECT_THAT(SubTopics(target_->Guid()), IsEmpty());
   EXPECT_THAT(ui_.messages, SizeIs(1));  // the session's own error text
+  EXPECT_TRUE(context_.error_reported);
+}
+
+// Many selected documents: the progress window from 50 on.
+class LongImportTest : public DesktopTest {
+ protected:
+  void SetUp() override {
+    DesktopTest::SetUp();
+    std::vector<DxlDocument> documents;
+    for (int n = 1; n <= 60; ++n) {
+      char subject[16];
+      std::snprintf(subject, sizeof subject, "Item %02d", n);
+      documents.push_back({"Memo", Unid(n), TextItem("Subject", subject)});
+    }
+    PutDatabase(kServer, kProjectsPath, documents);
+  }
+  std::vector<std::string> First(int count) {
+    std::vector<std::string> unids;
+    for (int n = 1; n <= count; ++n) unids.push_back(Unid(n));
+    return unids;
+  }
+};
+
+TEST_F(LongImportTest, FromFiftyDocumentsOnTheImportShowsItsProgress) {
+  SelectInView(First(49));
+  ASSERT_TRUE(ImportNotesDocuments(context_));
+  EXPECT_THAT(ui_.progress, IsEmpty());
+  EXPECT_THAT(SubTopics(target_->Guid()), SizeIs(49));
+
+  SelectInView(First(50));
+  ASSERT_TRUE(ImportNotesDocuments(context_));
+  ASSERT_THAT(ui_.progress, SizeIs(1));
+  const testing::FakeProgress::Log& log = ui_.progress[0];
+  EXPECT_EQ(log.title, "Ravelin");
+  EXPECT_EQ(log.cancel_caption, "Cancel");
+  EXPECT_EQ(log.total, 50);
+  ASSERT_THAT(log.updates, SizeIs(51));  // the opening text, 49 steps between, the end
+  EXPECT_EQ(log.updates[0], std::make_pair(0, std::string("Importing document 1 of 50")));
+  EXPECT_EQ(log.updates[1], std::make_pair(1, std::string("Importing document 2 of 50")));
+  EXPECT_EQ(log.updates[49], std::make_pair(49, std::string("Importing document 50 of 50")));
+  EXPECT_EQ(log.updates[50].first, 50);
+  EXPECT_EQ(log.cancel_checks, 49);  // between documents only
+  EXPECT_TRUE(log.closed);
+  EXPECT_THAT(SubTopics(target_->Guid()), SizeIs(99));
+}
+
+TEST_F(LongImportTest, CancelStopsAfterTheCurrentDocumentAndWhatWasImportedStays) {
+  SelectInView(First(60));
+  ui_.cancel_progress_after = 12;
+
+  ASSERT_TRUE(ImportNotesDocuments(context_));
+
+  std::vector<std::string> topics = SubTopics(target_->Guid());
+  ASSERT_THAT(topics, SizeIs(12));
+  EXPECT_EQ(MapData().Text(topics[0]), "Item 01");
+  EXPECT_EQ(MapData().Text(topics[11]), "Item 12");
+  EXPECT_EQ(MapData().HyperlinkAddress(topics[11]), DocumentLink(Unid(12)));
+  ASSERT_THAT(ui_.progress, SizeIs(1));
+  EXPECT_EQ(ui_.progress[0].updates.back().first, 12);
+  EXPECT_TRUE(ui_.progress[0].closed);
+  EXPECT_THAT(ui_.messages, IsEmpty());
+  EXPECT_FALSE(context_.error_reported);  // a cancelled import is no error
+  // MindManager still comes to the front with what was imported.
+  EXPECT_THAT(windows_.foreground, SizeIs(1));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "linker/import.h"
 #include "linker/mail_database.h"
+#include "linker/notes_selection.h"
 #include "linker/tests/desktop_support.h"
 #include "shared/captions.h"
 #include "shared/mindmanager_component.h"
@@ -117,6 +118,20 @@ TEST_F(LinksTest, BrowserValueNeedsTheExactWord) {
   EXPECT_EQ(BrowserValue(context_, "url"), "");
   Client([](notes::ClientState& client) { client.current_document->browser.reset(); });
   EXPECT_THROW(BrowserValue(context_, "URL"), AutomationError);
+}
+
+TEST_F(LinksTest, AFirstRunReadsTheBrowserOfTheDocumentShownBeforeTheCheck) {
+  Client([](notes::ClientState& client) {
+    client.current_document = notes::ClientState::Document{
+        {kServer, kProjectsPath}, Unid(1), notes::ClientState::Browser{"https://x.example/", "X"}};
+  });
+  context_.recorded_selection = RecordNotesSelection(context_);
+  ASSERT_TRUE(context_.recorded_selection.has_value());
+  // The check's mail test leaves a new memo in the front window.
+  Client([](notes::ClientState& client) {
+    client.current_document = notes::ClientState::Document{{kServer, kProjectsPath}, Unid(2), {}};
+  });
+  EXPECT_EQ(BrowserValue(context_, "URL"), "https://x.example/");
 }
 
 TEST_F(LinksTest, NoCurrentViewMeansNoViewLinkAndNoMessage) {

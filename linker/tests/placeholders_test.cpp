@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "linker/tests/content_support.h"
+#include "shared/automation_error.h"
 #include "shared/mindmanager_component.h"
 #include "shared/settings.h"
 #include "shared/testing/memory_registry.h"
@@ -141,10 +142,55 @@ TEST_F(PlaceholdersTest, ExportsWriteIntoTemp) {
   EXPECT_EQ(Expand("%0.M.MAPJPEG%", gamma_), (TempDir() / "Projects.jpg").string());
   EXPECT_EQ(Expand("%0.D.FULLNAME%", gamma_), (root_ / "Documents" / "Projects.mmap").string());
   EXPECT_EQ(Expand("%0.D.PATH%", gamma_), (root_ / "Documents").string());
+}
 
-  // A TEMP folder that is not there fails the call.
-  environment_.variables["TEMP"] = (root_ / "missing").string();
-  EXPECT_THROW(Expand("%0.M.NOTESXHTML%", gamma_), AutomationError);
+TEST_F(PlaceholdersTest, AnUnsavedMapsNameNeverLeadsTheExportsOutsideTemp) {
+  gamma_->Notes()->SetXhtml("<html xmlns=\"http://www.w3.org/1999/xhtml\"><p>Hi</p></html>");
+  struct Case {
+    const char* map_name;
+    const char* base;  // in TEMP; nullptr: refused
+  };
+  const Case cases[] = {
+      {"../../x", "x."},
+      {"..\\..\\y", "y."},
+      {"C:z", "z."},
+      {"..", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.map_name);
+    map_->State()->entry.name = c.map_name;
+    map_->State()->WriteEntry();
+    for (const char* name : {"NOTESXHTML", "MAPJPEG"}) {
+      std::string code = std::string("%0.M.") + name + "%";
+      if (!c.base) {
+        EXPECT_THROW(Expand(code, gamma_), AutomationError) << name;
+        continue;
+      }
+      std::string file = Expand(code, gamma_);
+      EXPECT_EQ(std::filesystem::path(file).parent_path(), TempDir()) << file;
+      EXPECT_EQ(std::filesystem::path(file).filename().string().rfind(c.base, 0), 0u) << file;
+      EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(root_ / "x.jpg"));
+  EXPECT_FALSE(std::filesystem::exists(root_.parent_path() / "x.jpg"));
+}
+
+TEST_F(PlaceholdersTest, ExportsIntoAMissingFolderFailAlikeAndCreateNothing) {
+  gamma_->Notes()->SetXhtml("<html xmlns=\"http://www.w3.org/1999/xhtml\"><p>Hi</p></html>");
+  const std::filesystem::path missing = root_ / "missing";
+  environment_.variables["TEMP"] = missing.string();
+  for (const char* name : {"NOTESXHTML", "NOTESRTF", "MAPJPEG"}) {
+    SCOPED_TRACE(name);
+    try {
+      Expand(std::string("%0.M.") + name + "%", gamma_);
+      ADD_FAILURE() << "no error";
+    } catch (const AutomationError& error) {
+      EXPECT_EQ(error.Number(), 76);
+      EXPECT_THAT(error.Description(), ::testing::StartsWith("Path not found: "));
+    }
+    EXPECT_FALSE(std::filesystem::exists(missing));
+  }
 }
 
 TEST_F(PlaceholdersTest, PromptAndPenInput) {

@@ -15,6 +15,15 @@ class DesktopPaths {
   // ~/.local/share/ravelin3/desktop.
   static DesktopPaths FromEnvironment();
 
+  // True when the folder is a desktop made by `rvdesk init`: it holds both
+  // registry hives.
+  bool IsInitialised() const;
+  // Returns this desktop when it is initialised; otherwise throws
+  // AutomationError saying so and how to make one (`rvdesk init`). The
+  // programs and rvdesk's commands (but init) open their desktop through
+  // it, so that a wrong folder gets a clear message instead of new files.
+  const DesktopPaths& RequireInitialised() const;
+
   const std::filesystem::path& Root() const { return root_; }
   std::filesystem::path RegistryDir() const { return root_ / "registry"; }
   std::filesystem::path MachineHive() const { return RegistryDir() / "HKEY_LOCAL_MACHINE.reg"; }

@@ -31,9 +31,12 @@ const std::filesystem::path& DesktopRegistry::File(Hive hive) const {
 
 const RegistryHive& DesktopRegistry::Current(Hive hive) {
   Cached& slot = Slot(hive);
-  // Reading the file each time is cheap next to parsing it; the parsed hive
-  // is reused while the bytes are the same, so another program's change is
-  // always seen.
+  if (slot.batch) return slot.batch->hive;
+  // Another program's change replaces the file, which changes its stamp: the
+  // parsed hive is reused while the stamp (or else the bytes) stay the same,
+  // so a change is always seen and a read of a large hive stays cheap.
+  FileStamp stamp = StampOf(slot.file);
+  if (slot.hive && stamp == slot.stamp) return *slot.hive;
   std::optional<std::string> bytes = ReadStateFile(slot.file);
   if (!slot.hive || bytes != slot.bytes) {
     RegistryHive parsed = bytes ? RegistryHive::Parse(*bytes, RootName(hive), slot.file.string())
@@ -41,12 +44,19 @@ const RegistryHive& DesktopRegistry::Current(Hive hive) {
     slot.hive = std::move(parsed);
     slot.bytes = std::move(bytes);
   }
+  slot.stamp = stamp;
   return *slot.hive;
 }
 
 template <typename Change>
 bool DesktopRegistry::Update(Hive hive, Change&& change) {
   Cached& slot = Slot(hive);
+  if (slot.batch) {
+    // Written when the batch ends.
+    bool changed = change(slot.batch->hive);
+    slot.batch->changed = slot.batch->changed || changed;
+    return changed;
+  }
   bool changed = false;
   std::optional<RegistryHive> written;
   std::string written_bytes;
@@ -64,6 +74,7 @@ bool DesktopRegistry::Update(Hive hive, Change&& change) {
   if (written) {
     slot.hive = std::move(written);
     slot.bytes = std::move(written_bytes);
+    slot.stamp = StampOf(slot.file);
   }
   return changed;
 }
@@ -132,6 +143,34 @@ long DesktopRegistry::DeleteValue(Hive hive, const std::string& key, const std::
   std::lock_guard<std::mutex> lock(mutex_);
   bool deleted = Update(hive, [&](RegistryHive& h) { return h.DeleteValue(key, name); });
   return deleted ? registry_error::kSuccess : registry_error::kFileNotFound;
+}
+
+void DesktopRegistry::BeginWriteBatch(Hive hive) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Cached& slot = Slot(hive);
+  if (slot.batch) {
+    ++slot.batch->depth;
+    return;
+  }
+  auto file_lock = std::make_unique<FileLock>(slot.file);
+  std::optional<std::string> bytes = ReadStateFile(slot.file);
+  RegistryHive current = bytes ? RegistryHive::Parse(*bytes, RootName(hive), slot.file.string())
+                               : RegistryHive(RootName(hive));
+  slot.batch = std::make_unique<Batch>(Batch{std::move(file_lock), std::move(current)});
+}
+
+void DesktopRegistry::EndWriteBatch(Hive hive, bool write) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Cached& slot = Slot(hive);
+  if (!slot.batch || --slot.batch->depth > 0) return;
+  // The lock goes with the batch, whether the write succeeds or not.
+  std::unique_ptr<Batch> batch = std::move(slot.batch);
+  if (!write || !batch->changed) return;
+  std::string bytes = batch->hive.Write();
+  WriteStateFileAtomically(slot.file, bytes);
+  slot.hive = std::move(batch->hive);
+  slot.bytes = std::move(bytes);
+  slot.stamp = StampOf(slot.file);
 }
 
 long DesktopRegistry::Flush(Hive) {

@@ -11,12 +11,14 @@
 // answers (registry_error::).
 
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/registry_hive.h"
+#include "platform/desktop/state_file.h"
 #include "shared/platform.h"
 
 namespace rv::desktop {
@@ -35,6 +37,11 @@ class DesktopRegistry : public Registry {
   long DeleteKey(Hive hive, const std::string& key) override;
   long DeleteValue(Hive hive, const std::string& key, const std::string& name) override;
   long Flush(Hive hive) override;
+  // Takes the hive's lock and reads it once; the changes that follow go to
+  // that copy, and EndWriteBatch writes it in one go before it lets go of
+  // the lock. Other programs meanwhile wait, then see all or none of it.
+  void BeginWriteBatch(Hive hive) override;
+  void EndWriteBatch(Hive hive, bool write) override;
 
   // Inspection: the hive as it is in its file now.
   RegistryHive Load(Hive hive);
@@ -46,10 +53,19 @@ class DesktopRegistry : public Registry {
   static std::optional<Hive> HiveFromName(const std::string& name);
 
  private:
+  // An open write batch: the lock held and the hive being changed.
+  struct Batch {
+    std::unique_ptr<FileLock> lock;
+    RegistryHive hive;
+    bool changed = false;
+    int depth = 1;
+  };
   struct Cached {
     std::filesystem::path file;
     std::optional<std::string> bytes;  // what the parsed hive was read from
+    FileStamp stamp;                   // the file's stamp when they were read or written
     std::optional<RegistryHive> hive;
+    std::unique_ptr<Batch> batch;
   };
 
   Cached& Slot(Hive hive) { return hive == Hive::kLocalMachine ? machine_ : user_; }

@@ -49,4 +49,10 @@ void Journal::Clear() const {
   WriteStateFileAtomically(file_, "");
 }
 
+void JournalEventRecorder::Record(const std::string& event, const EventFields& fields) {
+  nlohmann::json entry = nlohmann::json::object();
+  for (const auto& [name, value] : fields) entry[name] = value;
+  journal_.Append(event, std::move(entry));
+}
+
 }  // namespace rv::desktop

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shared/platform.h"
+
 namespace rv::desktop {
 
 class Journal {
@@ -31,6 +33,17 @@ class Journal {
  private:
   std::filesystem::path file_;
   std::string program_;
+};
+
+// The programs' events on the desktop: each one a journal entry whose
+// fields are texts.
+class JournalEventRecorder final : public EventRecorder {
+ public:
+  explicit JournalEventRecorder(const Journal& journal) : journal_(journal) {}
+  void Record(const std::string& event, const EventFields& fields) override;
+
+ private:
+  const Journal& journal_;
 };
 
 }  // namespace rv::desktop

@@ -166,16 +166,9 @@ std::vector<std::string_view> SplitPath(std::string_view path) {
   return parts;
 }
 
-std::vector<RegistryHive::Key>::iterator LowerBound(std::vector<RegistryHive::Key>& keys,
-                                                    const std::string& folded) {
-  return std::lower_bound(
-      keys.begin(), keys.end(), folded,
-      [](const RegistryHive::Key& key, const std::string& f) { return key.folded < f; });
-}
-
 RegistryHive::Key* FindChild(RegistryHive::Key& key, const std::string& folded) {
-  auto it = LowerBound(key.subkeys, folded);
-  return it != key.subkeys.end() && it->folded == folded ? &*it : nullptr;
+  auto it = key.subkeys.find(folded);
+  return it != key.subkeys.end() ? &it->second : nullptr;
 }
 
 RegistryHive::NamedValue* FindNamed(RegistryHive::Key& key, const std::string& folded) {
@@ -306,6 +299,9 @@ class Parser {
     std::string_view rest =
         inside.size() > root.size() ? inside.substr(root.size() + 1) : std::string_view();
     if (inside.size() > root.size() && !RegistryHive::IsValidKeyPath(rest)) {
+      if (SplitPath(rest).size() > kMaxKeyDepth) {
+        Fail("a key deeper than " + std::to_string(kMaxKeyDepth) + " levels");
+      }
       Fail("a malformed key path (an empty part or a control character)");
     }
     if (remove) {
@@ -314,7 +310,7 @@ class Parser {
       return false;
     }
     *path = std::string(rest);
-    hive_.CreateKey(rest);
+    hive_.CreateKey(rest, false);
     current_ = hive_.FindMutableKey(rest);
     index_.clear();
     for (std::size_t i = 0; i < current_->values.size(); ++i)
@@ -581,16 +577,21 @@ void WriteValue(std::string& out, const RegistryHive::NamedValue& named) {
   out += '\n';
 }
 
-void WriteKey(std::string& out, const RegistryHive::Key& key, const std::string& path,
-              bool is_root) {
-  if (!is_root || !key.values.empty()) {
+void WriteKey(std::string& out, const RegistryHive::Key& key, std::string& path, bool is_root) {
+  // A key that the file read only implied stays so while its subkeys imply it.
+  bool implied = is_root || (!key.listed && !key.subkeys.empty());
+  if (!key.values.empty() || !implied) {
     out += "\n[";
     out += path;
     out += "]\n";
     for (const RegistryHive::NamedValue& value : key.values) WriteValue(out, value);
   }
-  for (const RegistryHive::Key& sub : key.subkeys) {
-    WriteKey(out, sub, path + "\\" + sub.name, false);
+  for (const auto& [folded, sub] : key.subkeys) {
+    std::size_t length = path.size();
+    path += '\\';
+    path += sub.name;
+    WriteKey(out, sub, path, false);
+    path.resize(length);
   }
 }
 
@@ -627,10 +628,28 @@ RegistryHive RegistryHive::Parse(std::string_view bytes, const std::string& root
   return hive;
 }
 
-std::string RegistryHive::Write() const {
+std::string RegistryHive::Text() const {
   std::string out(kHeader);
   out += '\n';
-  WriteKey(out, root_, root_name_, true);
+  std::string path = root_name_;
+  WriteKey(out, root_, path, true);
+  return out;
+}
+
+std::string RegistryHive::Write() const {
+  std::string text = Text();
+  std::string crlf;
+  crlf.reserve(text.size() + text.size() / 16 + 2);
+  for (char c : text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  crlf += "\r\n";
+  // Every text of the hive is checked UTF-8 (quoted strings hold no lone
+  // surrogates; those go as hex), so the conversion is exact.
+  std::vector<std::uint8_t> units = Utf8ToUtf16(crlf);
+  std::string out = "\xFF\xFE";
+  out.append(reinterpret_cast<const char*>(units.data()), units.size());
   return out;
 }
 
@@ -649,21 +668,23 @@ const RegistryHive::Key* RegistryHive::FindKey(std::string_view path) const {
   return const_cast<RegistryHive*>(this)->Find(path);
 }
 
-bool RegistryHive::CreateKey(std::string_view path) {
+bool RegistryHive::CreateKey(std::string_view path, bool list_parents) {
   Key* key = &root_;
   bool created = false;
-  for (std::string_view part : SplitPath(path)) {
+  std::vector<std::string_view> parts = SplitPath(path);
+  if (parts.size() > kMaxKeyDepth) return false;
+  for (std::string_view part : parts) {
     std::string folded = FoldRegistryName(part);
-    auto it = LowerBound(key->subkeys, folded);
-    if (it == key->subkeys.end() || it->folded != folded) {
-      Key fresh;
-      fresh.name = std::string(part);
-      fresh.folded = folded;
-      it = key->subkeys.insert(it, std::move(fresh));
+    auto [it, fresh] = key->subkeys.try_emplace(folded);
+    if (fresh) {
+      it->second.name = std::string(part);
+      it->second.folded = std::move(folded);
+      it->second.listed = list_parents;
       created = true;
     }
-    key = &*it;
+    key = &it->second;
   }
+  if (key != &root_) key->listed = true;
   return created;
 }
 
@@ -677,10 +698,9 @@ bool RegistryHive::DeleteKey(std::string_view path) {
     parent = FindChild(*parent, FoldRegistryName(part));
     if (!parent) return false;
   }
-  std::string folded = FoldRegistryName(last);
-  auto it = LowerBound(parent->subkeys, folded);
-  if (it == parent->subkeys.end() || it->folded != folded) return false;
-  parent->subkeys.erase(it);
+  if (parent->subkeys.erase(FoldRegistryName(last)) == 0) return false;
+  // A parent that only its subkeys implied is now a key of its own.
+  if (parent->subkeys.empty()) parent->listed = true;
   return true;
 }
 
@@ -717,7 +737,9 @@ bool RegistryHive::DeleteValue(std::string_view path, std::string_view name) {
 
 bool RegistryHive::IsValidKeyPath(std::string_view path) {
   if (path.empty()) return true;
-  for (std::string_view part : SplitPath(path)) {
+  std::vector<std::string_view> parts = SplitPath(path);
+  if (parts.size() > kMaxKeyDepth) return false;
+  for (std::string_view part : parts) {
     if (part.empty() || HasControlCharacter(part) || !IsValidText(part, false)) return false;
   }
   return true;

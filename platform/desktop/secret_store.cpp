@@ -2,10 +2,11 @@
 
 #include <fcntl.h>     // open
 #include <sodium.h>    // crypto_secretbox_*, randombytes_buf, sodium_*
-#include <sys/stat.h>  // fstat, chmod
+#include <sys/stat.h>  // fstat, chmod, mkdir
 #include <unistd.h>    // read, write, close, link, unlink
 
 #include <cstdlib>
+#include <vector>
 
 #include "shared/automation_error.h"
 
@@ -55,12 +56,26 @@ std::optional<std::vector<unsigned char>> ReadKey(const std::filesystem::path& f
   return key;
 }
 
+// Creates the missing folders down to `folder`, each for the user alone.
+// Folders that are there already keep their permissions: they are not ours.
+void CreateKeyFolders(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> missing;
+  std::error_code ec;
+  for (std::filesystem::path p = folder; !p.empty() && !std::filesystem::exists(p, ec);
+       p = p.parent_path()) {
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), 0700) != 0) return;  // creating the key file then fails
+    ::chmod(it->c_str(), 0700);                   // whatever the umask made of it
+  }
+}
+
 // Writes a new key beside the file and links it into place, so that two
 // programs starting at once agree on one key and none reads half a file.
 void CreateKey(const std::filesystem::path& file) {
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
-  if (!file.parent_path().empty()) ::chmod(file.parent_path().c_str(), 0700);
+  CreateKeyFolders(file.parent_path());
   std::filesystem::path temp = file;
   temp += ".new-" + std::to_string(::getpid());
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

@@ -1,13 +1,18 @@
 #include "platform/desktop/state_file.h"
 
+#include <dirent.h>    // opendir
 #include <fcntl.h>     // open
+#include <signal.h>    // kill
 #include <sys/file.h>  // flock
+#include <sys/stat.h>  // fstat, fchmod
 #include <unistd.h>    // fsync, close
 
 #include <cerrno>
+#include <cstdlib>  // strtol
 #include <cstring>  // strerror
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "shared/automation_error.h"
 
@@ -27,7 +32,41 @@ void SyncFolder(const std::filesystem::path& folder) {
   }
 }
 
+// The process id of a temporary file's writer ("<name>.tmp-<pid>"); 0 for
+// any other name.
+pid_t WriterOfTemporary(const std::string& name) {
+  std::size_t at = name.rfind(".tmp-");
+  if (at == std::string::npos || at == 0) return 0;
+  std::string digits = name.substr(at + 5);
+  if (digits.empty() || digits.size() > 9 ||
+      digits.find_first_not_of("0123456789") != std::string::npos) {
+    return 0;
+  }
+  long pid = std::strtol(digits.c_str(), nullptr, 10);
+  return pid > 0 ? static_cast<pid_t>(pid) : 0;
+}
+
+bool ProcessIsGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
 }  // namespace
+
+void RemoveLeftoverTemporaries(const std::filesystem::path& folder) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> gone;
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    pid_t pid = WriterOfTemporary(name);
+    if (pid != 0 && pid != ::getpid() && ProcessIsGone(pid)) gone.push_back(name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : gone) {
+    // Only regular files: a folder of that name is nobody's temporary file.
+    struct stat info {};
+    std::filesystem::path path = folder / name;
+    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path.c_str());
+  }
+}
 
 FileLock::FileLock(const std::filesystem::path& file) {
   std::filesystem::path lock_path = file;
@@ -51,24 +90,64 @@ FileLock::~FileLock() {
   }
 }
 
+FileStamp StampOf(const std::filesystem::path& file) {
+  FileStamp stamp;
+  struct stat info {};
+  if (::stat(file.c_str(), &info) == 0) {
+    stamp.mtime_ns =
+        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.size = static_cast<std::int64_t>(info.st_size);
+    stamp.inode = static_cast<std::uint64_t>(info.st_ino);
+  }
+  return stamp;
+}
+
 std::optional<std::string> ReadStateFile(const std::filesystem::path& file) {
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) Fail("Cannot read", file);
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) Fail("Cannot read", file);
-  return buffer.str();
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    Fail("Cannot read", file);
+  }
+  // Read in one go at the size the file has (a hive of 200,000 keys is
+  // megabytes), then on to the end in case it grew.
+  std::string bytes;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+  }
+  char buffer[65536];
+  while (true) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      int error = errno;
+      ::close(fd);
+      errno = error;
+      Fail("Cannot read", file);
+    }
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return bytes;
 }
 
 void WriteStateFileAtomically(const std::filesystem::path& file, const std::string& bytes) {
   std::error_code ec;
   if (!file.parent_path().empty()) std::filesystem::create_directories(file.parent_path(), ec);
+  RemoveLeftoverTemporaries(file.parent_path());
   std::filesystem::path temp = file;
   temp += ".tmp-" + std::to_string(::getpid());
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) Fail("Cannot create", temp);
+  // The new file keeps the permissions of the one it replaces (a hive that
+  // only its user may read stays so).
+  struct stat old {};
+  if (::stat(file.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    Fail("Cannot keep the permissions of", file);
+  }
   const char* data = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {

@@ -5,6 +5,7 @@
 // written to a temporary file that is flushed and renamed over the old one,
 // so two programs at once lose nothing and a crash leaves old or new.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -24,6 +25,17 @@ class FileLock {
   int fd_ = -1;
 };
 
+// When a file was last replaced: every writer renames a new file over the
+// old one, which gives it a new inode, so an equal stamp means equal bytes.
+struct FileStamp {
+  std::int64_t mtime_ns = -1;
+  std::int64_t size = -1;
+  std::uint64_t inode = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+// The file's stamp; the default stamp when it does not exist.
+FileStamp StampOf(const std::filesystem::path& file);
+
 // The whole file, or nullopt when it does not exist. Throws AutomationError
 // when it exists but cannot be read.
 std::optional<std::string> ReadStateFile(const std::filesystem::path& file);
@@ -31,6 +43,11 @@ std::optional<std::string> ReadStateFile(const std::filesystem::path& file);
 // Writes the file atomically (temporary file, fsync, rename, fsync of the
 // folder). The caller holds the lock when it read-modify-writes.
 void WriteStateFileAtomically(const std::filesystem::path& file, const std::string& bytes);
+
+// Removes the temporary files ("<name>.tmp-<pid>") that writers of the
+// folder left behind when they ended before renaming them; a file whose
+// writer still runs stays. Every write of a state file calls this first.
+void RemoveLeftoverTemporaries(const std::filesystem::path& folder);
 
 // Read-modify-write under the lock: `change` gets the current content
 // (nullopt when absent) and returns the new one; nullopt writes nothing.

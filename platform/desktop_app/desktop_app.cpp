@@ -76,10 +76,12 @@ struct DesktopApp::Parts {
   DesktopEnvironment environment;
   notes::NotesStandIn notes;
   CommittingMindManagerFactory mindmanager;
+  JournalEventRecorder events;
   Platform platform;
 
   Parts(int argc, const char* const* argv)
-      : paths(DesktopPaths::FromEnvironment()),
+      // A folder that is no desktop is refused before anything is written there.
+      : paths(DesktopPaths::FromEnvironment().RequireInitialised()),
         journal(paths.Journal()),
         registry(paths),
         ui(journal),
@@ -89,7 +91,8 @@ struct DesktopApp::Parts {
         locale(DesktopLocale::FromEnvironment()),
         environment(argc, argv),
         notes(paths, locale, clock),
-        mindmanager(paths) {
+        mindmanager(paths),
+        events(journal) {
     windows.AddProvider(std::make_shared<notes::NotesWindowProvider>(paths));
     // notes:// addresses go to the Notes client, as the scheme is registered on Windows.
     shell.RegisterScheme("notes", [desktop = paths](const std::string& address) {
@@ -107,6 +110,7 @@ struct DesktopApp::Parts {
     platform.environment = &environment;
     platform.notes = &notes;
     platform.mindmanager = &mindmanager;
+    platform.events = &events;
   }
 };
 
@@ -134,6 +138,9 @@ int RunOnDesktop(int argc, const char* const* argv, const std::function<int(Plat
     app.Commit();
     return result;
   } catch (const AutomationError& error) {
+    std::cerr << Journal::ProgramName() << ": " << error.what() << "\n";
+    return 1;
+  } catch (const UiUnavailableError& error) {
     std::cerr << Journal::ProgramName() << ": " << error.what() << "\n";
     return 1;
   } catch (const UiScriptError& error) {

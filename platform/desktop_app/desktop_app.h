@@ -34,9 +34,10 @@ class DesktopApp {
 };
 
 // Builds the desktop, runs the program against it, commits and returns the
-// program's exit code. A desktop that cannot be used (a damaged state file)
-// is reported on stderr and gives exit code 1, as does a headless script
-// that cannot be followed.
+// program's exit code. A desktop that cannot be used (a folder that is no
+// initialised desktop, a damaged state file) is reported on stderr and gives
+// exit code 1, as do a headless script that cannot be followed and
+// RAVELIN_UI=qt without dialogs that can be shown.
 int RunOnDesktop(int argc, const char* const* argv, const std::function<int(Platform&)>& program);
 
 }  // namespace rv::desktop

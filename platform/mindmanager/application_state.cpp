@@ -1,5 +1,8 @@
 #include "platform/mindmanager/application_state.h"
 
+#include <cerrno>
+#include <climits>  // INT_MAX
+#include <cstdlib>  // strtoll
 #include <sstream>
 
 #include <pugixml.hpp>
@@ -22,6 +25,26 @@ bool YesNo(pugi::xml_attribute a, bool fallback) {
   Bad(std::string("'") + a.name() + "' must be yes or no");
 }
 
+// A whole number in [min, max], or `fallback` when the attribute is absent.
+long long Number(pugi::xml_attribute a, long long min, long long max, long long fallback) {
+  if (!a) return fallback;
+  std::string text = a.value();
+  std::size_t digits = text.size() - (text.rfind('-', 0) == 0 ? 1 : 0);
+  errno = 0;
+  char* end = nullptr;
+  long long n = std::strtoll(text.c_str(), &end, 10);
+  if (digits == 0 || digits > 19 || text.find_first_not_of("-0123456789") != std::string::npos ||
+      *end != '\0' || errno != 0 || n < min || n > max) {
+    Bad(std::string("'") + a.name() + "' must be a whole number from " + std::to_string(min) +
+        " to " + std::to_string(max) + ", not \"" + text + "\"");
+  }
+  return n;
+}
+
+int Whole(pugi::xml_attribute a, long long min, long long max, int fallback) {
+  return static_cast<int>(Number(a, min, max, fallback));
+}
+
 // A working copy is a plain file name inside the documents folder.
 bool SafeFileName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
@@ -29,6 +52,13 @@ bool SafeFileName(const std::string& name) {
 }
 
 }  // namespace
+
+int ApplicationState::TakeId(int& counter) {
+  if (counter < 1 || counter > kMaxDocumentId) {
+    throw AutomationError(error_number::kInvalidCall, "MindManager has no more document numbers");
+  }
+  return counter++;
+}
 
 DocumentEntry* ApplicationState::Find(int id) {
   for (DocumentEntry& d : documents) {
@@ -53,19 +83,24 @@ ApplicationState ApplicationState::Parse(const std::string& xml) {
   state.installed = YesNo(root.attribute("installed"), true);
   state.running = YesNo(root.attribute("running"), false);
   if (pugi::xml_attribute a = root.attribute("version")) state.version = a.value();
-  state.settings_property = root.attribute("settings-property").as_int(0);
+  state.settings_property =
+      static_cast<std::int32_t>(Number(root.attribute("settings-property"), INT_MIN, INT_MAX, 0));
   if (pugi::xml_node window = root.child("window")) {
-    state.window_handle = window.attribute("handle").as_llong(kDefaultWindowHandle);
-    state.window_state = window.attribute("state").as_int(1);
+    state.window_handle =
+        Number(window.attribute("handle"), LLONG_MIN, LLONG_MAX, kDefaultWindowHandle);
+    state.window_state = static_cast<int>(Number(window.attribute("state"), INT_MIN, INT_MAX, 1));
     state.foreground = YesNo(window.attribute("foreground"), false);
   }
   pugi::xml_node documents = root.child("documents");
-  state.active = documents.attribute("active").as_int(0);
-  state.next_id = documents.attribute("next-id").as_int(1);
-  state.next_untitled = documents.attribute("next-untitled").as_int(1);
+  // A document id is counted on from (next-id is the one after the largest),
+  // so its successor must still fit in 32 bits; the counters themselves may
+  // reach the limit, which is then never handed out (TakeId).
+  state.active = Whole(documents.attribute("active"), 0, kMaxDocumentId, 0);
+  state.next_id = Whole(documents.attribute("next-id"), 1, INT_MAX, 1);
+  state.next_untitled = Whole(documents.attribute("next-untitled"), 1, INT_MAX, 1);
   for (pugi::xml_node d : documents.children("document")) {
     DocumentEntry entry;
-    entry.id = d.attribute("id").as_int(0);
+    entry.id = Whole(d.attribute("id"), 1, kMaxDocumentId, 0);
     entry.name = d.attribute("name").value();
     entry.full_name = d.attribute("full-name").value();
     entry.working_copy = d.attribute("working-copy").value();

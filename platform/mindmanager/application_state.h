@@ -16,6 +16,9 @@ namespace rv::mm {
 
 inline constexpr const char* kDefaultVersion = "6.2.399";
 inline constexpr WindowHandle kDefaultWindowHandle = 0x20A4E;
+// The largest document id (and "MapN" number): one whose successor fits in
+// 32 bits.
+inline constexpr int kMaxDocumentId = 2147483646;
 
 struct DocumentEntry {
   int id = 0;
@@ -47,6 +50,10 @@ struct ApplicationState {
   int next_untitled = 1;  // the number of the next "MapN"
   std::vector<DocumentEntry> documents;
   std::vector<AddInHandlerEntry> handlers;
+
+  // Hands out the counter's number and counts on; throws AutomationError
+  // when that would go past kMaxDocumentId (`next_id`, `next_untitled`).
+  static int TakeId(int& counter);
 
   DocumentEntry* Find(int id);
   const DocumentEntry* Find(int id) const;

@@ -215,7 +215,7 @@ std::string DateTimeToXsd(DateTime value) {
   long y;
   unsigned m, d;
   CivilFromDays(day, y, m, d);
-  char text[40];
+  char text[96];  // room for any year the compiler cannot rule out
   std::snprintf(text, sizeof text, "%04ld-%02u-%02uT%02ld:%02ld:%02ld", y, m, d, seconds / 3600,
                 seconds / 60 % 60, seconds % 60);
   return text;
@@ -479,11 +479,16 @@ std::vector<std::string> Map::AllTopics() const {
   return out;
 }
 
-std::string Map::AddSubTopic(const std::string& oid, const std::string& text) {
-  pugi::xml_node subtopics = EnsureChild(Node(oid), "SubTopics");
-  std::string new_oid;
-  do new_oid = NewOId();
-  while (topics_.count(new_oid));
+std::string Map::AddSubTopic(const std::string& oid, const std::string& text,
+                             const std::string& given_oid) {
+  pugi::xml_node parent = Node(oid);
+  std::string new_oid = given_oid;
+  if (!new_oid.empty() && (!IsOId(new_oid) || topics_.count(new_oid))) {
+    throw AutomationError(error_number::kInvalidCall,
+                          "The topic identifier '" + new_oid + "' is taken or malformed");
+  }
+  pugi::xml_node subtopics = EnsureChild(parent, "SubTopics");
+  while (new_oid.empty() || topics_.count(new_oid)) new_oid = NewOId();
   pugi::xml_node topic = subtopics.append_child(Qn("Topic").c_str());
   topic.append_attribute("OId").set_value(new_oid.c_str());
   topics_.emplace(new_oid, topic);

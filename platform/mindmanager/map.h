@@ -83,7 +83,10 @@ class Map {
   std::size_t TopicCount() const { return topics_.size(); }
   std::string Parent(const std::string& oid) const;  // "" at the central topic
   std::vector<std::string> SubTopics(const std::string& oid) const;
-  std::string AddSubTopic(const std::string& oid, const std::string& text);
+  // The new topic gets `new_oid` when given (a change replayed on another
+  // copy of the map keeps its topic's identity), else a fresh one.
+  std::string AddSubTopic(const std::string& oid, const std::string& text,
+                          const std::string& new_oid = "");
   void DeleteTopic(const std::string& oid);
   // Depth-first, the central topic first.
   std::vector<std::string> AllTopics() const;

@@ -49,8 +49,9 @@ class Attributes final : public MindManagerAttributes {
     return state_->Loaded().Attribute(oid_, uri_, name);
   }
   void Set(const std::string& name, const std::string& value) override {
-    state_->Loaded().SetAttribute(oid_, uri_, name, value);
-    state_->Changed();
+    state_->Edit(oid_, "attribute " + name, [oid = oid_, uri = uri_, name, value](Map& map) {
+      map.SetAttribute(oid, uri, name, value);
+    });
   }
 
  private:
@@ -70,11 +71,16 @@ class TopicPart {
     if (!map.HasTopic(oid_)) Invalid("The topic has been deleted");
     return map;
   }
-  void Changed() { state_->Changed(); }
+  // Changes the topic (checked to be there first).
+  void Edit(std::string what, std::function<void(Map&)> apply) {
+    M();
+    state_->Edit(oid_, std::move(what), std::move(apply));
+  }
   bool GetFlag(const char* name, bool fallback) { return Flag(M(), oid_, name, fallback); }
   void SetFlagValue(const char* name, bool value) {
-    M().SetStandinValue(oid_, name, value ? "true" : "false");
-    Changed();
+    Edit(name, [oid = oid_, name, value](Map& map) {
+      map.SetStandinValue(oid, name, value ? "true" : "false");
+    });
   }
   std::shared_ptr<DocumentState> state_;
   std::string oid_;
@@ -84,8 +90,7 @@ class Title final : public MindManagerTitle, TopicPart {
  public:
   using TopicPart::TopicPart;
   void SetText(const std::string& text) override {
-    M().SetText(oid_, text);
-    Changed();
+    Edit("title", [oid = oid_, text](Map& map) { map.SetText(oid, text); });
   }
   bool Flag() override { return GetFlag("TitleFlag", false); }
   void SetFlag(bool value) override { SetFlagValue("TitleFlag", value); }
@@ -96,8 +101,7 @@ class Notes final : public MindManagerNotes, TopicPart {
   using TopicPart::TopicPart;
   std::string Text() override { return M().NotesText(oid_); }
   void SetText(const std::string& text) override {
-    M().SetNotesXhtml(oid_, text.empty() ? "" : TextToXhtml(text));
-    Changed();
+    SetXhtml(text.empty() ? "" : TextToXhtml(text));
   }
   std::string Rtf() override {
     std::string text = M().NotesText(oid_);
@@ -106,8 +110,7 @@ class Notes final : public MindManagerNotes, TopicPart {
   void SetRtf(const std::string& rtf) override { SetText(RtfToText(rtf)); }
   std::string Xhtml() override { return M().NotesXhtml(oid_); }
   void SetXhtml(const std::string& xhtml) override {
-    M().SetNotesXhtml(oid_, xhtml);
-    Changed();
+    Edit("notes", [oid = oid_, xhtml](Map& map) { map.SetNotesXhtml(oid, xhtml); });
   }
   bool Editable() override { return GetFlag("NotesEditable", true); }
   void SetEditable(bool value) override { SetFlagValue("NotesEditable", value); }
@@ -118,19 +121,21 @@ class Hyperlink final : public MindManagerHyperlink, TopicPart {
   using TopicPart::TopicPart;
   std::string Address() override { return Live().HyperlinkAddress(oid_); }
   void SetAddress(const std::string& address) override {
-    Map& map = Live();
-    map.SetHyperlink(oid_, address, map.HyperlinkTarget(oid_));
-    Changed();
+    Live();
+    Edit("hyperlink address", [oid = oid_, address](Map& map) {
+      map.SetHyperlink(oid, address, map.HyperlinkTarget(oid));
+    });
   }
   std::string TargetTopicId() override { return Live().HyperlinkTarget(oid_); }
   void SetTargetTopicId(const std::string& topic_id) override {
-    Map& map = Live();
-    map.SetHyperlink(oid_, map.HyperlinkAddress(oid_), topic_id);
-    Changed();
+    Live();
+    Edit("hyperlink target", [oid = oid_, topic_id](Map& map) {
+      map.SetHyperlink(oid, map.HyperlinkAddress(oid), topic_id);
+    });
   }
   void Delete() override {
-    Live().DeleteHyperlink(oid_);
-    Changed();
+    Live();
+    Edit("hyperlink deleted", [oid = oid_](Map& map) { map.DeleteHyperlink(oid); });
   }
 
  private:
@@ -147,14 +152,14 @@ class Icons final : public MindManagerIcons, TopicPart {
   void AddStockIcon(int number) override {
     std::optional<std::string> type = StockIconType(number);
     if (!type) Invalid("There is no stock icon number " + std::to_string(number));
-    M().AddStockIcon(oid_, *type);
-    Changed();
+    Edit("stock icon", [oid = oid_, icon = *type](Map& map) { map.AddStockIcon(oid, icon); });
   }
   void AddCustomIcon(const std::string& image_file) override {
+    M();
     std::string bytes = ReadWholeFile(image_file);
-    M().AddCustomIcon(oid_, std::filesystem::path(image_file).filename().string(),
-                      std::move(bytes));
-    Changed();
+    Edit("custom icon",
+         [oid = oid_, name = std::filesystem::path(image_file).filename().string(),
+          bytes = std::move(bytes)](Map& map) { map.AddCustomIcon(oid, name, bytes); });
   }
 };
 
@@ -178,16 +183,19 @@ class Attachments final : public MindManagerAttachments, TopicPart {
     return std::make_shared<Attachment>(names[static_cast<std::size_t>(index - 1)]);
   }
   std::shared_ptr<MindManagerAttachment> Add(const std::string& file_path) override {
+    M();
     std::string bytes = ReadWholeFile(file_path);
     std::string name = std::filesystem::path(file_path).filename().string();
-    M().AddAttachment(oid_, name, std::move(bytes));
-    Changed();
+    Edit("attachment " + name, [oid = oid_, name, bytes = std::move(bytes)](Map& map) {
+      map.AddAttachment(oid, name, bytes);
+    });
     return std::make_shared<Attachment>(name);
   }
   void Remove(int index) override {
     if (index < 1) Invalid("There is no attachment " + std::to_string(index));
-    M().RemoveAttachment(oid_, static_cast<std::size_t>(index - 1));
-    Changed();
+    Edit("attachment removed", [oid = oid_, index](Map& map) {
+      map.RemoveAttachment(oid, static_cast<std::size_t>(index - 1));
+    });
   }
   bool Flag() override { return GetFlag("AttachmentsFlag", true); }
   void SetFlag(bool value) override { SetFlagValue("AttachmentsFlag", value); }
@@ -198,49 +206,50 @@ class Task final : public MindManagerTask, TopicPart {
   using TopicPart::TopicPart;
   std::optional<DateTime> StartDate() override { return M().Task(oid_).start; }
   void SetStartDate(DateTime date) override {
-    Change([&](TaskFields& t) { t.start = Checked(date); });
+    Change("task start", [date = Checked(date)](TaskFields& t) { t.start = date; });
   }
   std::optional<DateTime> DueDate() override { return M().Task(oid_).due; }
   void SetDueDate(DateTime date) override {
-    Change([&](TaskFields& t) { t.due = Checked(date); });
+    Change("task due", [date = Checked(date)](TaskFields& t) { t.due = date; });
   }
   int Priority() override { return M().Task(oid_).priority; }
   void SetPriority(int priority) override {
     if (priority < 0 || priority > 9) Invalid("Invalid priority " + std::to_string(priority));
-    Change([&](TaskFields& t) { t.priority = priority; });
+    Change("task priority", [priority](TaskFields& t) { t.priority = priority; });
   }
   int Complete() override { return M().Task(oid_).complete; }
   void SetComplete(int percentage) override {
     if (percentage < 0 || percentage > 100) {
       Invalid("Invalid percentage complete " + std::to_string(percentage));
     }
-    Change([&](TaskFields& t) {
+    Change("task complete", [percentage](TaskFields& t) {
       t.complete = percentage;
       t.has_complete = true;
     });
   }
   std::string Categories() override { return M().Task(oid_).categories; }
   void SetCategories(const std::string& categories) override {
-    Change([&](TaskFields& t) { t.categories = categories; });
+    Change("task categories", [categories](TaskFields& t) { t.categories = categories; });
   }
   std::string Resources() override { return M().Task(oid_).resources; }
   void SetResources(const std::string& resources) override {
-    Change([&](TaskFields& t) { t.resources = resources; });
+    Change("task resources", [resources](TaskFields& t) { t.resources = resources; });
   }
   int Duration() override { return M().Task(oid_).duration_days; }
   void SetDuration(int days) override {
     if (days < 0 || days > 1000000) Invalid("Invalid duration " + std::to_string(days));
-    Change([&](TaskFields& t) { t.duration_days = days; });
+    Change("task duration", [days](TaskFields& t) { t.duration_days = days; });
   }
 
  private:
-  template <typename F>
-  void Change(F&& f) {
-    Map& map = M();
-    TaskFields task = map.Task(oid_);
-    f(task);
-    map.SetTask(oid_, task);
-    Changed();
+  // One field of the task: replayed on another copy, it changes only that
+  // field.
+  void Change(std::string what, std::function<void(TaskFields&)> field) {
+    Edit(std::move(what), [oid = oid_, field = std::move(field)](Map& map) {
+      TaskFields task = map.Task(oid);
+      field(task);
+      map.SetTask(oid, task);
+    });
   }
   static DateTime Checked(DateTime date) {
     // Years 100 to 9999, as the platform's dates.
@@ -258,20 +267,15 @@ class PropertyRow final : public MindManagerPropertyRow, TopicPart {
   void SetValue(const std::string& value) override {
     PropertyRowData row = Row();
     if (row.read_only) Invalid("The property '" + row.name + "' is read-only");
-    row.value = value;
-    Store(row);
+    Store("property value " + row.name, [value](PropertyRowData& r) { r.value = value; });
   }
   bool ReadOnly() override { return Row().read_only; }
   void SetReadOnly(bool value) override {
-    PropertyRowData row = Row();
-    row.read_only = value;
-    Store(row);
+    Store("property read-only " + Row().name, [value](PropertyRowData& r) { r.read_only = value; });
   }
   bool Flag() override { return Row().flag; }
   void SetFlag(bool value) override {
-    PropertyRowData row = Row();
-    row.flag = value;
-    Store(row);
+    Store("property flag " + Row().name, [value](PropertyRowData& r) { r.flag = value; });
   }
 
  private:
@@ -280,9 +284,14 @@ class PropertyRow final : public MindManagerPropertyRow, TopicPart {
     if (index_ >= rows.size()) Invalid("The property row no longer exists");
     return rows[index_];
   }
-  void Store(const PropertyRowData& row) {
-    M().SetPropertyRow(oid_, index_, row);
-    Changed();
+  // One field of the row, by its position.
+  void Store(std::string what, std::function<void(PropertyRowData&)> field) {
+    Edit(std::move(what), [oid = oid_, index = index_, field = std::move(field)](Map& map) {
+      std::vector<PropertyRowData> rows = map.PropertyRows(oid);
+      if (index >= rows.size()) Invalid("The property row no longer exists");
+      field(rows[index]);
+      map.SetPropertyRow(oid, index, rows[index]);
+    });
   }
   std::size_t index_;
 };
@@ -310,8 +319,9 @@ class PropertyTable final : public MindManagerPropertyTable, TopicPart {
     row.name = name;
     row.label = label;
     row.type = type;
-    std::size_t index = M().AddPropertyRow(oid_, row);
-    Changed();
+    // The new row comes last.
+    std::size_t index = M().PropertyRows(oid_).size();
+    Edit("property row " + name, [oid = oid_, row](Map& map) { map.AddPropertyRow(oid, row); });
     return std::make_shared<PropertyRow>(state_, oid_, index);
   }
 
@@ -329,8 +339,7 @@ class PropertyContainer final : public MindManagerPropertyContainer, TopicPart {
   using TopicPart::TopicPart;
   int Kind() override { return M().ContainerKind(oid_); }
   void MakePropertyTable() override {
-    M().MakePropertyTable(oid_);
-    Changed();
+    Edit("property table", [oid = oid_](Map& map) { map.MakePropertyTable(oid); });
   }
   bool Shown() override { return GetFlag("TableShown", false); }
   void SetShown(bool value) override { SetFlagValue("TableShown", value); }
@@ -351,8 +360,7 @@ class Topic final : public MindManagerTopic, TopicPart {
   }
   std::string Text() override { return M().Text(oid_); }
   void SetText(const std::string& text) override {
-    M().SetText(oid_, text);
-    Changed();
+    Edit("title", [oid = oid_, text](Map& map) { map.SetText(oid, text); });
   }
   std::shared_ptr<MindManagerTitle> Title() override {
     M();
@@ -372,30 +380,33 @@ class Topic final : public MindManagerTopic, TopicPart {
     return std::make_shared<Topic>(state_, children[static_cast<std::size_t>(index - 1)]);
   }
   std::shared_ptr<MindManagerTopic> AddSubTopic(const std::string& text) override {
-    std::string oid = M().AddSubTopic(oid_, text);
-    Changed();
+    // The new topic's identifier is chosen once, so that every later change
+    // to it finds it again on another copy of the map.
+    std::string oid;
+    do oid = NewOId();
+    while (M().HasTopic(oid));
+    Edit("subtopic " + oid,
+         [parent = oid_, text, oid](Map& map) { map.AddSubTopic(parent, text, oid); });
     return std::make_shared<Topic>(state_, oid);
   }
   std::string Style() override { return M().StandinValue(oid_, "Style"); }
   void SetStyle(const std::string& style) override {
-    M().SetStandinValue(oid_, "Style", style);
-    Changed();
+    Edit("style", [oid = oid_, style](Map& map) { map.SetStandinValue(oid, "Style", style); });
   }
   std::string TextStyle() override { return M().StandinValue(oid_, "TextStyle"); }
   void SetTextStyle(const std::string& style) override {
-    M().SetStandinValue(oid_, "TextStyle", style);
-    Changed();
+    Edit("text style",
+         [oid = oid_, style](Map& map) { map.SetStandinValue(oid, "TextStyle", style); });
   }
   void Delete() override {
-    M().DeleteTopic(oid_);
-    Changed();
+    Edit("deleted", [oid = oid_](Map& map) { map.DeleteTopic(oid); });
     // The selection forgets topics that are gone.
     std::vector<std::string>& selection = state_->entry.selection;
     Map& map = state_->Loaded();
     auto gone = [&](const std::string& oid) { return !map.HasTopic(oid); };
     if (std::any_of(selection.begin(), selection.end(), gone)) {
       selection.erase(std::remove_if(selection.begin(), selection.end(), gone), selection.end());
-      state_->WriteEntry();
+      state_->WriteEntry([&](DocumentEntry& stored) { stored.selection = selection; });
     }
   }
   std::shared_ptr<MindManagerDocument> Document() override {
@@ -405,7 +416,7 @@ class Topic final : public MindManagerTopic, TopicPart {
   void Select() override {
     M();
     state_->entry.selection = {oid_};
-    state_->WriteEntry();
+    state_->WriteEntry([&](DocumentEntry& stored) { stored.selection = {oid_}; });
   }
   std::shared_ptr<MindManagerNotes> Notes() override {
     M();
@@ -417,8 +428,7 @@ class Topic final : public MindManagerTopic, TopicPart {
     return std::make_shared<mm::Hyperlink>(state_, oid_);
   }
   std::shared_ptr<MindManagerHyperlink> CreateHyperlink(const std::string& address) override {
-    M().SetHyperlink(oid_, address, "");
-    Changed();
+    Edit("hyperlink", [oid = oid_, address](Map& map) { map.SetHyperlink(oid, address, ""); });
     return std::make_shared<mm::Hyperlink>(state_, oid_);
   }
   std::shared_ptr<MindManagerIcons> Icons() override {
@@ -487,6 +497,12 @@ class ImageExporter final : public MindManagerImageExporter {
     start_ = topic->Guid();
   }
   void Export(const std::string& file) override {
+    // Like any file MindManager writes: into a folder that is there.
+    std::filesystem::path folder = std::filesystem::path(file).parent_path();
+    std::error_code ec;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+      throw AutomationError(error_number::kPathNotFound, "Path not found: " + file);
+    }
     Raster raster = RenderMap(state_->Loaded(), start_);
     desktop::WriteStateFileAtomically(file, EncodeJpeg(raster));
   }
@@ -500,8 +516,7 @@ class ResourceList final : public MindManagerResourceList {
  public:
   explicit ResourceList(std::shared_ptr<DocumentState> state) : state_(std::move(state)) {}
   void Add(const std::string& name) override {
-    state_->Loaded().AddResource(name);
-    state_->Changed();
+    state_->Edit("", "resource " + name, [name](Map& map) { map.AddResource(name); });
   }
   int Count() override { return static_cast<int>(state_->Loaded().Resources().size()); }
   std::string Item(int index) override {
@@ -563,20 +578,108 @@ class DocumentsCollection final : public MindManagerDocuments {
 
 Map& DocumentState::Loaded() {
   if (!map) {
+    desktop::FileStamp stamp = desktop::StampOf(working_copy);
     std::optional<std::string> bytes = desktop::ReadStateFile(working_copy);
     if (!bytes) {
       throw AutomationError(error_number::kFileNotFound,
                             "The working copy of '" + entry.name + "' is missing");
     }
     map = std::make_unique<Map>(Map::Load(*bytes));
+    base = std::move(*bytes);
+    base_stamp = stamp;
+    return *map;
+  }
+  // Another program's commit replaces the working copy (a new inode): this
+  // program then goes on from that copy, as from one live document.
+  desktop::FileStamp stamp = desktop::StampOf(working_copy);
+  if (stamp != base_stamp) {
+    std::optional<std::string> bytes = desktop::ReadStateFile(working_copy);
+    if (bytes && *bytes != base) {
+      Rebase(std::move(*bytes), stamp);
+    } else {
+      base_stamp = stamp;
+    }
   }
   return *map;
 }
 
+void DocumentState::Adopt(std::unique_ptr<Map> loaded, std::string bytes) {
+  map = std::move(loaded);
+  base = std::move(bytes);
+  base_stamp = desktop::StampOf(working_copy);
+  changes.clear();
+}
+
+void DocumentState::Edit(std::string topic, std::string what, std::function<void(Map&)> apply) {
+  apply(Loaded());
+  changes.push_back({std::move(topic), std::move(what), std::move(apply)});
+}
+
+void DocumentState::Rebase(std::string newest, desktop::FileStamp stamp) {
+  Map fresh = Map::Load(newest);
+  std::vector<MapChange> kept;
+  // Dropped changes, reported once per topic and reason.
+  struct Dropped {
+    std::string topic, reason;
+    std::vector<std::string> changes;
+  };
+  std::vector<Dropped> dropped;
+  for (MapChange& change : changes) {
+    std::string reason;
+    if (!change.topic.empty() && !fresh.HasTopic(change.topic)) {
+      reason = "another program deleted the topic";
+    } else {
+      try {
+        change.apply(fresh);
+        kept.push_back(std::move(change));
+        continue;
+      } catch (const AutomationError& error) {
+        reason = error.Description();
+      }
+    }
+    if (dropped.empty() || dropped.back().topic != change.topic ||
+        dropped.back().reason != reason) {
+      dropped.push_back({change.topic, reason, {}});
+    }
+    dropped.back().changes.push_back(change.what);
+  }
+  *map = std::move(fresh);  // the same object: references to the map stay valid
+  changes = std::move(kept);
+  base = std::move(newest);
+  base_stamp = stamp;
+  desktop::Journal journal(paths.Journal());
+  for (const Dropped& d : dropped) {
+    journal.Append(
+        "mm.change-dropped",
+        {{"map", entry.name}, {"topic", d.topic}, {"changes", d.changes}, {"reason", d.reason}});
+    std::cerr << "MindManager stand-in: " << d.changes.size()
+              << (d.changes.size() == 1 ? " change" : " changes") << " to topic " << d.topic
+              << " of '" << entry.name << "' dropped: " << d.reason << "\n";
+  }
+}
+
+void DocumentState::Commit() {
+  if (!map || changes.empty()) return;
+  desktop::FileStamp stamp = desktop::StampOf(working_copy);
+  std::optional<std::string> newest = desktop::ReadStateFile(working_copy);
+  if (newest && *newest != base) {
+    Rebase(std::move(*newest), stamp);
+    if (changes.empty()) return;  // all dropped: the newest copy stays as it is
+  }
+  std::string bytes = map->Save();
+  desktop::WriteStateFileAtomically(working_copy, bytes);
+  base = std::move(bytes);
+  base_stamp = desktop::StampOf(working_copy);
+  changes.clear();
+}
+
 void DocumentState::WriteEntry() {
-  DocumentEntry copy = entry;
+  WriteEntry([this](DocumentEntry& stored) { stored = entry; });
+}
+
+void DocumentState::WriteEntry(const std::function<void(DocumentEntry&)>& change) {
   UpdateApplicationState(paths, [&](ApplicationState& state) {
-    if (DocumentEntry* stored = state.Find(copy.id)) *stored = copy;
+    if (DocumentEntry* stored = state.Find(entry.id)) change(*stored);
   });
 }
 
@@ -619,6 +722,18 @@ std::shared_ptr<MindManagerTopic> StandinDocument::TopicByGuid(const std::string
   return std::make_shared<Topic>(state_, guid);
 }
 
+std::vector<std::shared_ptr<MindManagerTopic>> StandinDocument::TopicsWithAttribute(
+    const std::string& namespace_uri, const std::string& name) {
+  Map& map = state_->Loaded();
+  std::vector<std::shared_ptr<MindManagerTopic>> found;
+  for (const std::string& oid : map.AllTopics()) {
+    if (!map.Attribute(oid, namespace_uri, name).empty()) {
+      found.push_back(std::make_shared<Topic>(state_, oid));
+    }
+  }
+  return found;
+}
+
 bool StandinDocument::HasAttributes(const std::string& namespace_uri) {
   return state_->Loaded().HasAttributes("", namespace_uri);
 }
@@ -635,16 +750,13 @@ std::string StandinDocument::Subject() { return state_->Loaded().Subject(); }
 int StandinDocument::VersionNumber() { return state_->Loaded().VersionNumber(); }
 
 void StandinDocument::SetAuthor(const std::string& author) {
-  state_->Loaded().SetAuthor(author);
-  state_->Changed();
+  state_->Edit("", "author", [author](Map& map) { map.SetAuthor(author); });
 }
 void StandinDocument::SetSubject(const std::string& subject) {
-  state_->Loaded().SetSubject(subject);
-  state_->Changed();
+  state_->Edit("", "subject", [subject](Map& map) { map.SetSubject(subject); });
 }
 void StandinDocument::SetVersionNumber(int version) {
-  state_->Loaded().SetVersionNumber(version);
-  state_->Changed();
+  state_->Edit("", "version number", [version](Map& map) { map.SetVersionNumber(version); });
 }
 
 std::shared_ptr<MindManagerImageExporter> StandinDocument::ImageExporter() {
@@ -688,11 +800,7 @@ StandinApplication::~StandinApplication() {
 
 void StandinApplication::Commit() {
   desktop::FileLock lock(paths_.MindManagerApplication());
-  for (const std::shared_ptr<DocumentState>& state : documents_) {
-    if (!state->map || !state->map_dirty) continue;
-    desktop::WriteStateFileAtomically(state->working_copy, state->map->Save());
-    state->map_dirty = false;
-  }
+  for (const std::shared_ptr<DocumentState>& state : documents_) state->Commit();
 }
 
 std::string StandinApplication::Version() {
@@ -779,7 +887,7 @@ std::shared_ptr<StandinDocument> StandinApplication::OpenFile(const std::filesys
       auto state = StateFor(entry.id);
       if (read_only && !state->entry.read_only) {
         state->entry.read_only = true;
-        state->WriteEntry();
+        state->WriteEntry([](DocumentEntry& stored) { stored.read_only = true; });
       }
       return std::make_shared<StandinDocument>(state);
     }
@@ -789,7 +897,7 @@ std::shared_ptr<StandinDocument> StandinApplication::OpenFile(const std::filesys
   auto state = std::make_shared<DocumentState>(paths_);
   UpdateApplicationState(paths_, [&](ApplicationState& app) {
     DocumentEntry entry;
-    entry.id = app.next_id++;
+    entry.id = ApplicationState::TakeId(app.next_id);
     entry.name = full.filename().string();
     entry.full_name = full.string();
     entry.working_copy = std::to_string(entry.id) + ".mmap";
@@ -800,7 +908,7 @@ std::shared_ptr<StandinDocument> StandinApplication::OpenFile(const std::filesys
     app.documents.push_back(entry);
     app.active = entry.id;
   });
-  state->map = std::move(map);
+  state->Adopt(std::move(map), std::move(bytes));
   documents_.push_back(state);
   journal_.Append("mm.open", {{"file", full.string()}, {"read_only", read_only}});
   return std::make_shared<StandinDocument>(state);
@@ -810,16 +918,18 @@ std::shared_ptr<StandinDocument> StandinApplication::NewDocument(const std::stri
   auto state = std::make_shared<DocumentState>(paths_);
   UpdateApplicationState(paths_, [&](ApplicationState& app) {
     DocumentEntry entry;
-    entry.id = app.next_id++;
-    entry.name = name.empty() ? "Map" + std::to_string(app.next_untitled++) : name;
+    entry.id = ApplicationState::TakeId(app.next_id);
+    entry.name =
+        name.empty() ? "Map" + std::to_string(ApplicationState::TakeId(app.next_untitled)) : name;
     entry.working_copy = std::to_string(entry.id) + ".mmap";
     state->entry = entry;
     state->working_copy = paths_.MindManagerDocuments() / entry.working_copy;
     Map map = Map::Create("Central Topic");
     state->entry.selection = {map.CentralTopic()};
     entry.selection = state->entry.selection;
-    desktop::WriteStateFileAtomically(state->working_copy, map.Save());
-    state->map = std::make_unique<Map>(std::move(map));
+    std::string bytes = map.Save();
+    desktop::WriteStateFileAtomically(state->working_copy, bytes);
+    state->Adopt(std::make_unique<Map>(std::move(map)), std::move(bytes));
     app.documents.push_back(entry);
     app.active = entry.id;
   });
@@ -835,7 +945,10 @@ void StandinApplication::SaveAs(const std::shared_ptr<StandinDocument>& document
   desktop::WriteStateFileAtomically(full, state->Loaded().Save());
   state->entry.full_name = full.lexically_normal().string();
   state->entry.name = full.filename().string();
-  state->WriteEntry();
+  state->WriteEntry([&](DocumentEntry& stored) {
+    stored.full_name = state->entry.full_name;
+    stored.name = state->entry.name;
+  });
   journal_.Append("mm.save", {{"map", state->entry.name}, {"file", state->entry.full_name}});
 }
 

@@ -10,6 +10,7 @@
 // run followed by `rvdesk mm show` sees everything the run changed. Maps are
 // never written to their full name except by SaveAs (rvdesk mm save).
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,26 +19,61 @@
 
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/journal.h"
+#include "platform/desktop/state_file.h"
 #include "platform/mindmanager/application_state.h"
 #include "platform/mindmanager/map.h"
 #include "shared/mindmanager_component.h"
 
 namespace rv::mm {
 
+// One change a program made to a map's content, kept until it is committed.
+// It is applied at once to the program's copy, and again to the newest
+// working copy whenever another program changed the map meanwhile: so two
+// programs on one map lose nothing, as both talk to one live document in
+// MindManager.
+struct MapChange {
+  std::string topic;  // the OId of the topic it changes; "" for the map itself
+  std::string what;   // what it does, for the report when it is dropped
+  std::function<void(Map&)> apply;
+};
+
 // One open map of the stand-in: its entry in application.xml and, once it
 // has been touched, the map itself.
 struct DocumentState {
   DocumentEntry entry;
   std::filesystem::path working_copy;
-  std::unique_ptr<Map> map;  // loaded on first use
-  bool map_dirty = false;
+  std::unique_ptr<Map> map;        // loaded on first use
+  std::string base;                // the working copy's bytes that `map` stands on
+  desktop::FileStamp base_stamp;   // the working copy's stamp when they were read or written
+  std::vector<MapChange> changes;  // made since then, not yet in the working copy
   desktop::DesktopPaths paths;
 
   explicit DocumentState(desktop::DesktopPaths desktop) : paths(std::move(desktop)) {}
+  // The map; when another program has committed to the working copy since
+  // it was read, it is first moved onto that newest copy with this
+  // program's uncommitted changes applied again.
   Map& Loaded();
-  void Changed() { map_dirty = true; }
-  // Writes application.xml's entry of this document (selection, names).
+  // Applies a change to the map and keeps it for the commit; a change that
+  // throws is not kept.
+  void Edit(std::string topic, std::string what, std::function<void(Map&)> apply);
+  bool Dirty() const { return !changes.empty(); }
+  // Writes the changes into the newest working copy. The caller holds the
+  // lock of application.xml, which every commit takes.
+  void Commit();
+  // Changes application.xml's entry of this document (selection, names,
+  // read-only flag): only what `change` sets, so that what another program
+  // changed in the entry meanwhile stays.
+  void WriteEntry(const std::function<void(DocumentEntry&)>& change);
+  // Inspection: writes the whole entry as this program holds it.
   void WriteEntry();
+  // A map just written as the working copy's bytes.
+  void Adopt(std::unique_ptr<Map> loaded, std::string bytes);
+
+ private:
+  // The changes applied again to `newest`; a change to a topic that is gone
+  // there (or that fails there) is dropped and reported in the journal and
+  // on stderr, never brought back.
+  void Rebase(std::string newest, desktop::FileStamp stamp);
 };
 
 class StandinDocument final : public MindManagerDocument,
@@ -52,6 +88,8 @@ class StandinDocument final : public MindManagerDocument,
   std::shared_ptr<MindManagerTopic> CentralTopic() override;
   std::shared_ptr<MindManagerSelection> Selection() override;
   std::shared_ptr<MindManagerTopic> TopicByGuid(const std::string& guid) override;
+  std::vector<std::shared_ptr<MindManagerTopic>> TopicsWithAttribute(
+      const std::string& namespace_uri, const std::string& name) override;
   bool HasAttributes(const std::string& namespace_uri) override;
   std::shared_ptr<MindManagerAttributes> Attributes(const std::string& namespace_uri) override;
   std::string Author() override;

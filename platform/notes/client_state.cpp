@@ -2,6 +2,9 @@
 
 #include <sodium.h>
 
+#include <cerrno>
+#include <climits>  // INT_MAX, LLONG_MAX
+#include <cstdlib>  // strtoll
 #include <sstream>
 
 #include <pugixml.hpp>
@@ -9,6 +12,7 @@
 #include "platform/desktop/state_file.h"
 #include "platform/notes/dxl.h"
 #include "shared/automation_error.h"
+#include "shared/value.h"
 
 namespace rv::notes {
 namespace {
@@ -27,6 +31,26 @@ bool Flag(pugi::xml_node node, const char* name) {
   return value == "yes" || value == "true" || value == "1";
 }
 
+// A whole number in [min, max], or `fallback` when the attribute is absent;
+// anything else is a damaged file, never a number cut to fit.
+long long Number(pugi::xml_attribute a, long long min, long long max, long long fallback,
+                 const std::filesystem::path& file) {
+  if (!a) return fallback;
+  std::string text = a.value();
+  std::size_t digits = text.size() - (text.rfind('-', 0) == 0 ? 1 : 0);
+  errno = 0;
+  char* end = nullptr;
+  long long n = std::strtoll(text.c_str(), &end, 10);
+  if (digits == 0 || digits > 19 || text.find_first_not_of("-0123456789") != std::string::npos ||
+      *end != '\0' || errno != 0 || n < min || n > max) {
+    throw AutomationError(notes_error::kGeneral,
+                          "The Notes client file " + file.string() + " is damaged: '" + a.name() +
+                              "' must be a whole number from " + std::to_string(min) + " to " +
+                              std::to_string(max) + ", not \"" + text + "\"");
+  }
+  return n;
+}
+
 DatabasePlace ReadPlace(pugi::xml_node node) {
   return {node.attribute("server").value(), node.attribute("path").value()};
 }
@@ -36,7 +60,9 @@ void WritePlace(pugi::xml_node node, const DatabasePlace& place) {
   node.append_attribute("path") = place.path.c_str();
 }
 
-ClientState Parse(const std::string& text, const std::filesystem::path& file) {
+}  // namespace
+
+ClientState ParseClientState(const std::string& text, const std::filesystem::path& file) {
   pugi::xml_document xml;
   pugi::xml_parse_result parsed = xml.load_buffer(text.data(), text.size());
   if (!parsed) {
@@ -54,14 +80,17 @@ ClientState Parse(const std::string& text, const std::filesystem::path& file) {
   ClientState state;
   state.running = Flag(client, "running");
   state.com_installed = Flag(client, "com");
-  state.build = client.attribute("build").as_llong(state.build);
+  // The build is a 32-bit number on every platform (the programs compare it).
+  state.build = static_cast<long>(Number(client.attribute("build"), 0, INT_MAX, state.build, file));
   pugi::xml_node user = client.child("user");
   state.user = user.attribute("name").value();
   state.password_hash = user.attribute("passwordhash").value();
+  state.share_password = Flag(user, "sharepassword");
   pugi::xml_node window = client.child("window");
   if (window) {
     state.window_style = window.attribute("style").as_string(state.window_style.c_str());
-    state.window_handle = window.attribute("handle").as_llong(state.window_handle);
+    state.window_handle =
+        Number(window.attribute("handle"), 0, LLONG_MAX, state.window_handle, file);
     state.maximized = Flag(window, "maximized");
     state.foreground = Flag(window, "foreground");
   }
@@ -92,7 +121,15 @@ ClientState Parse(const std::string& text, const std::filesystem::path& file) {
   return state;
 }
 
-}  // namespace
+bool SamePlace(const DatabasePlace& a, const DatabasePlace& b) {
+  auto slashed = [](std::string path) {
+    for (char& c : path) {
+      if (c == '\\') c = '/';
+    }
+    return path;
+  };
+  return EqualsIgnoreCase(a.server, b.server) && EqualsIgnoreCase(slashed(a.path), slashed(b.path));
+}
 
 std::string ClientStateXml(const ClientState& state) {
   pugi::xml_document xml;
@@ -108,6 +145,7 @@ std::string ClientStateXml(const ClientState& state) {
   if (!state.password_hash.empty()) {
     user.append_attribute("passwordhash") = state.password_hash.c_str();
   }
+  if (state.share_password) user.append_attribute("sharepassword") = "yes";
   pugi::xml_node window = client.append_child("window");
   window.append_attribute("style") = state.window_style.c_str();
   window.append_attribute("handle") = static_cast<long long>(state.window_handle);
@@ -153,14 +191,14 @@ std::string ClientStateXml(const ClientState& state) {
 ClientState ReadClientState(const std::filesystem::path& file) {
   auto text = desktop::ReadStateFile(file);
   if (!text) return {};
-  return Parse(*text, file);
+  return ParseClientState(*text, file);
 }
 
 void UpdateClientState(const std::filesystem::path& file,
                        const std::function<void(ClientState&)>& change) {
   EnsureFolder(file.parent_path());
   desktop::UpdateStateFile(file, [&](const std::optional<std::string>& old) {
-    ClientState state = old ? Parse(*old, file) : ClientState{};
+    ClientState state = old ? ParseClientState(*old, file) : ClientState{};
     change(state);
     return std::optional<std::string>(ClientStateXml(state));
   });

@@ -20,12 +20,20 @@ struct DatabasePlace {
   std::string path;
 };
 
+// The same database whichever separator its path was written with ("mail\x.nsf"
+// from the user and notes.ini, "mail/x.nsf" from the data folder).
+bool SamePlace(const DatabasePlace& a, const DatabasePlace& b);
+
 struct ClientState {
   bool running = false;
   bool com_installed = false;
   std::string user;           // canonical name
   std::string password_hash;  // libsodium crypto_pwhash_str; empty: the ID has no password
-  long build = 405;           // Notes 8.5.3; the programs need more than 193
+  // The security option "Don't prompt for a password from other Notes-based
+  // programs": while the client runs, a Domino session initialised without a
+  // password gets the unlocked ID.
+  bool share_password = false;
+  long build = 405;  // Notes 8.5.3; the programs need more than 193
   // "notes8": class "SWT_Window0", title with "IBM Lotus Notes"; "classic": class "NOTES".
   std::string window_style = "notes8";
   std::int64_t window_handle = 0x4e07;
@@ -61,6 +69,8 @@ struct ClientState {
 // Reads client.xml; a missing file is a client that does not run. Throws
 // AutomationError naming the file and line for a damaged one.
 ClientState ReadClientState(const std::filesystem::path& file);
+// The state a client.xml text holds; `file` names it in errors.
+ClientState ParseClientState(const std::string& text, const std::filesystem::path& file);
 // Read-modify-write under the lock, atomically.
 void UpdateClientState(const std::filesystem::path& file,
                        const std::function<void(ClientState&)>& change);

@@ -67,7 +67,7 @@ class OleSession : public NotesSession {
     return std::make_shared<StandInName>(name);
   }
   std::shared_ptr<NotesDateTime> CreateDateTime(const std::string& text) override {
-    auto value = TextToDate(text, store_->locale());
+    auto value = NotesTextToDate(text, store_->locale());
     if (!value)
       NotesFail(notes_error::kGeneral, "Unable to interpret time or date \"" + text + "\"");
     return std::make_shared<StandInDateTime>(*value);
@@ -185,9 +185,10 @@ class UIWorkspace : public NotesUIWorkspace {
   std::shared_ptr<NotesUIDocument> CURRENTDOCUMENT() override {
     ClientState client = store_->Client();
     if (!client.current_document) return nullptr;
-    return std::make_shared<UIDocument>(OpenPlace(store_, client.current_document->database),
-                                        client.current_document->unid,
-                                        client.current_document->browser);
+    const ClientState::Document& current = *client.current_document;
+    auto database = OpenPlace(store_, current.database);
+    return std::make_shared<UIDocument>(database, current.unid, current.browser,
+                                        UnsavedComposed(client, database, current));
   }
   std::shared_ptr<NotesUIView> CURRENTVIEW() override {
     ClientState client = store_->Client();
@@ -200,10 +201,12 @@ class UIWorkspace : public NotesUIWorkspace {
                                                    const std::string& form) override {
     auto database = std::make_shared<StandInDatabase>(store_, server, file);
     if (!database->IsOpen()) return nullptr;
-    auto document = std::dynamic_pointer_cast<StandInDocument>(database->CreateDocument());
+    // The new document lives in its window until something saves it; the
+    // database stays as it was.
+    auto document = database->NewDocument("");
     document->ReplaceItemValue("Form", {Value(form)});
-    std::string unid = document->SaveInto(*database);
-    DatabasePlace place{Trim(server), Trim(file)};
+    std::string unid = document->UniversalID();
+    DatabasePlace place{Trim(server), NotesFilePath(file)};
     UpdateClientState(store_->Paths().NotesClient(), [&](ClientState& client) {
       client.composed.push_back({place, form, unid});
       client.current_document = ClientState::Document{place, unid, std::nullopt};
@@ -211,11 +214,30 @@ class UIWorkspace : public NotesUIWorkspace {
     store_->journal().Append(
         "notes document composed",
         {{"server", place.server}, {"path", place.path}, {"form", form}, {"unid", unid}});
-    return std::make_shared<UIDocument>(database, unid, std::nullopt,
-                                        database->GetDocumentByUNID(unid));
+    return std::make_shared<UIDocument>(database, unid, std::nullopt, document);
   }
 
  private:
+  // The current document when it is one composed and not saved since: a new
+  // document of its form, as its window holds it.
+  static std::shared_ptr<NotesDocument> UnsavedComposed(
+      const ClientState& client, const std::shared_ptr<StandInDatabase>& database,
+      const ClientState::Document& current) {
+    for (const ClientState::Composed& composed : client.composed) {
+      if (!EqualsIgnoreCase(composed.unid, current.unid) ||
+          !SamePlace(composed.database, current.database)) {
+        continue;
+      }
+      if (!database->IsOpen() || database->Data()->FindDocument(UpperCase(current.unid))) {
+        return nullptr;  // gone, or saved since
+      }
+      auto document = database->NewDocument(current.unid);
+      document->ReplaceItemValue("Form", {Value(composed.form)});
+      return document;
+    }
+    return nullptr;
+  }
+
   std::shared_ptr<Store> store_;
 };
 
@@ -249,7 +271,11 @@ class ComSession : public DominoSession {
   void Initialize(const std::string& password) override {
     ClientState client = store_->Client();
     if (client.user.empty()) NotesFail(notes_error::kGeneral, "Could not open the ID file");
-    if (!client.password_hash.empty() && !CheckPassword(client.password_hash, password)) {
+    // With "Don't prompt for a password from other Notes-based programs" the
+    // running client, which has the ID unlocked, lends it to a session that
+    // brings no password; a password that is given is still checked.
+    bool lent = client.share_password && client.running && password.empty();
+    if (!lent && !client.password_hash.empty() && !CheckPassword(client.password_hash, password)) {
       initialized_ = false;
       NotesFail(notes_error::kWrongPassword,
                 "Wrong Password. (Passwords are case sensitive - be sure to use correct upper and "

@@ -16,19 +16,6 @@
 namespace rv::notes {
 namespace {
 
-// The same database whichever separator the path was written with: Notes
-// paths come as "mail\\x.nsf" from the user and notes.ini, as "mail/x.nsf"
-// from the data folder.
-bool SamePlace(const DatabasePlace& a, const DatabasePlace& b) {
-  auto slashed = [](std::string path) {
-    for (char& c : path) {
-      if (c == '\\') c = '/';
-    }
-    return path;
-  };
-  return EqualsIgnoreCase(a.server, b.server) && EqualsIgnoreCase(slashed(a.path), slashed(b.path));
-}
-
 constexpr std::string_view kScheme = "notes://";
 
 int HexValue(char c) {
@@ -75,42 +62,6 @@ bool IsHex(const std::string& text, std::size_t digits) {
   return true;
 }
 
-struct Address {
-  std::string server;
-  std::string replica;  // upper case, without ":"
-  std::string view;     // decoded; empty for none
-  std::string document;
-};
-
-// Null with the reason when the address is not of the notes:// form.
-std::optional<Address> ParseAddress(const std::string& address, std::string* reason) {
-  if (address.size() < kScheme.size() ||
-      !EqualsIgnoreCase(address.substr(0, kScheme.size()), kScheme)) {
-    *reason = "not a notes:// address";
-    return std::nullopt;
-  }
-  std::string rest = address.substr(kScheme.size());
-  rest = rest.substr(0, rest.find('?'));
-  std::vector<std::string> parts = SplitSlashes(rest);
-  while (parts.size() > 1 && parts.back().empty()) parts.pop_back();
-  if (parts.size() < 2 || parts.size() > 4) {
-    *reason = "the address names no database";
-    return std::nullopt;
-  }
-  Address parsed;
-  parsed.server = PercentDecoded(parts[0]);
-  std::string replica = UpperCase(parts[1]);
-  if (replica.size() == 17 && replica[8] == ':') replica.erase(8, 1);
-  if (!IsHex(replica, 16)) {
-    *reason = "\"" + parts[1] + "\" is no replica ID";
-    return std::nullopt;
-  }
-  parsed.replica = replica;
-  if (parts.size() > 2) parsed.view = PercentDecoded(parts[2]);
-  if (parts.size() > 3) parsed.document = UpperCase(parts[3]);
-  return parsed;
-}
-
 struct Found {
   DatabasePlace place;
   std::shared_ptr<const DatabaseData> data;
@@ -136,7 +87,7 @@ std::optional<Found> FindReplica(Store& store, const std::filesystem::path& fold
       continue;
     }
     if (data && UpperCase(data->replica_id) == replica) {
-      return Found{{server, file.lexically_relative(folder).generic_string()}, data};
+      return Found{{server, NotesFilePath(file.lexically_relative(folder).generic_string())}, data};
     }
   }
   return std::nullopt;
@@ -153,6 +104,34 @@ const ViewData* FindViewOf(const DatabaseData& data, const std::string& view) {
 
 }  // namespace
 
+std::optional<NotesAddress> ParseNotesUrl(const std::string& address, std::string* reason) {
+  if (address.size() < kScheme.size() ||
+      !EqualsIgnoreCase(address.substr(0, kScheme.size()), kScheme)) {
+    *reason = "not a notes:// address";
+    return std::nullopt;
+  }
+  std::string rest = address.substr(kScheme.size());
+  rest = rest.substr(0, rest.find('?'));
+  std::vector<std::string> parts = SplitSlashes(rest);
+  while (parts.size() > 1 && parts.back().empty()) parts.pop_back();
+  if (parts.size() < 2 || parts.size() > 4) {
+    *reason = "the address names no database";
+    return std::nullopt;
+  }
+  NotesAddress parsed;
+  parsed.server = PercentDecoded(parts[0]);
+  std::string replica = UpperCase(parts[1]);
+  if (replica.size() == 17 && replica[8] == ':') replica.erase(8, 1);
+  if (!IsHex(replica, 16)) {
+    *reason = "\"" + parts[1] + "\" is no replica ID";
+    return std::nullopt;
+  }
+  parsed.replica = replica;
+  if (parts.size() > 2) parsed.view = PercentDecoded(parts[2]);
+  if (parts.size() > 3) parsed.document = UpperCase(parts[3]);
+  return parsed;
+}
+
 bool OpenNotesUrl(const desktop::DesktopPaths& desktop, const std::string& address) {
   desktop::DesktopLocale locale = desktop::DesktopLocale::FromEnvironment();
   desktop::DesktopClock clock;
@@ -163,7 +142,7 @@ bool OpenNotesUrl(const desktop::DesktopPaths& desktop, const std::string& addre
   };
 
   std::string reason;
-  std::optional<Address> parsed = ParseAddress(address, &reason);
+  std::optional<NotesAddress> parsed = ParseNotesUrl(address, &reason);
   if (!parsed) return fail(reason);
   try {
     if (!store.Client().running) return fail("the Notes client does not run");

@@ -12,11 +12,23 @@
 // the view is named by its universal ID or by its name or alias
 // (percent-encoded characters allowed); the document by its universal ID.
 
+#include <optional>
 #include <string>
 
 #include "platform/desktop/desktop.h"
 
 namespace rv::notes {
+
+struct NotesAddress {
+  std::string server;
+  std::string replica;  // upper case, without ":"
+  std::string view;     // decoded; empty for none
+  std::string document;
+};
+
+// The parts of a notes:// address; nullopt with the reason when it is not
+// of that form.
+std::optional<NotesAddress> ParseNotesUrl(const std::string& address, std::string* reason);
 
 // Opens the address in the client; false when the client does not run or
 // the address names no database, view or document that is there. Either

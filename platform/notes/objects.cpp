@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 #include "platform/notes/notes_names.h"
 #include "shared/automation_error.h"
@@ -281,17 +282,24 @@ class StandInCollection : public NotesDocumentCollection {
   }
   std::shared_ptr<NotesDocument> GetFirstDocument() override { return GetNthDocument(1); }
   std::shared_ptr<NotesDocument> GetNextDocument(NotesDocument& document) override {
-    std::string unid = document.UniversalID();
-    for (std::size_t i = 0; i < notes_.size(); ++i) {
-      if (data_->notes[notes_[i]].unid == unid) return GetNthDocument(static_cast<int>(i) + 2);
+    if (position_.empty()) {
+      // The first place of each document, so that a walk costs one look-up a step.
+      for (std::size_t i = 0; i < notes_.size(); ++i) {
+        position_.emplace(data_->notes[notes_[i]].unid, i);
+      }
     }
-    NotesFail(notes_error::kGeneral, "the document is not in this collection");
+    auto found = position_.find(document.UniversalID());
+    if (found == position_.end()) {
+      NotesFail(notes_error::kGeneral, "the document is not in this collection");
+    }
+    return GetNthDocument(static_cast<int>(found->second) + 2);
   }
 
  private:
   std::shared_ptr<StandInDatabase> database_;
   std::shared_ptr<const DatabaseData> data_;
   std::vector<std::size_t> notes_;
+  std::unordered_map<std::string, std::size_t> position_;  // universal ID -> index
 };
 
 // Collation of view keys: numbers, then date-times, then texts (without
@@ -372,14 +380,13 @@ class StandInView : public NotesView {
   }
   std::shared_ptr<NotesDocument> GetNextDocument(NotesDocument& document) override {
     Build();
-    std::string unid = document.UniversalID();
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-      if (data_->notes[entries_[i].note].unid == unid) {
-        if (i + 1 >= entries_.size()) return nullptr;
-        return database_->MakeDocument(data_->notes[entries_[i + 1].note]);
-      }
+    auto found = position_.find(document.UniversalID());
+    if (found == position_.end()) {
+      NotesFail(notes_error::kGeneral, "the document is not in the view " + Name());
     }
-    NotesFail(notes_error::kGeneral, "the document is not in the view " + Name());
+    std::size_t next = found->second + 1;
+    if (next >= entries_.size()) return nullptr;
+    return database_->MakeDocument(data_->notes[entries_[next].note]);
   }
 
   // The view's documents in view order (for rvdesk).
@@ -437,6 +444,10 @@ class StandInView : public NotesView {
         return descending ? KeyLess(b.key, a.key) : KeyLess(a.key, b.key);
       });
     }
+    position_.reserve(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      position_.emplace(data_->notes[entries_[i].note].unid, i);
+    }
     built_ = true;
   }
 
@@ -446,6 +457,7 @@ class StandInView : public NotesView {
   bool built_ = false;
   int sorted_column_ = -1;
   std::vector<Entry> entries_;
+  std::unordered_map<std::string, std::size_t> position_;  // universal ID -> entry
 };
 
 // ---------------------------------------------------------------- outlines
@@ -700,7 +712,7 @@ StandInDatabase::StandInDatabase(std::shared_ptr<Store> store, std::string serve
 }
 
 std::string StandInDatabase::Server() { return store_->ServerFullName(server_); }
-std::string StandInDatabase::FilePath() { return path_; }
+std::string StandInDatabase::FilePath() { return NotesFilePath(path_); }
 std::string StandInDatabase::ReplicaID() { return Data()->replica_id; }
 std::string StandInDatabase::Title() { return Data()->title; }
 bool StandInDatabase::IsOpen() { return open_; }
@@ -745,11 +757,13 @@ std::shared_ptr<NotesDocument> StandInDatabase::GetProfileDocument(const std::st
   return std::make_shared<StandInDocument>(shared_from_this(), data, std::move(note));
 }
 
-std::shared_ptr<NotesDocument> StandInDatabase::CreateDocument() {
+std::shared_ptr<NotesDocument> StandInDatabase::CreateDocument() { return NewDocument(""); }
+
+std::shared_ptr<StandInDocument> StandInDatabase::NewDocument(const std::string& unid) {
   NoteData note;
   note.kind = NoteKind::kDocument;
   note.element = "document";
-  note.unid = NewUniversalId();
+  note.unid = unid.empty() ? NewUniversalId() : UpperCase(unid);
   note.note_id = "0";
   note.created = note.modified = store_->clock().Now();
   return std::make_shared<StandInDocument>(shared_from_this(), Data(), std::move(note));

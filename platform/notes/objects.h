@@ -43,6 +43,8 @@ class StandInDatabase : public NotesDatabase, public std::enable_shared_from_thi
   std::shared_ptr<Store> SharedStore() { return store_; }
   // A document object over one loaded note.
   std::shared_ptr<StandInDocument> MakeDocument(const NoteData& note);
+  // A new document in memory, with this universal ID (empty: a new one).
+  std::shared_ptr<StandInDocument> NewDocument(const std::string& unid);
 
  private:
   std::shared_ptr<Store> store_;

@@ -43,6 +43,23 @@ long NoteIdNumber(const std::string& note_id) {
 
 }  // namespace
 
+bool IsPathInsideDataFolder(const std::string& path) {
+  std::string trimmed = Trim(path);
+  if (trimmed.empty() || IsAbsolute(trimmed)) return false;
+  std::vector<std::string> parts = PathParts(trimmed);
+  return !parts.empty() && std::none_of(parts.begin(), parts.end(),
+                                        [](const std::string& part) { return part == ".."; });
+}
+
+std::string NotesFilePath(const std::string& path) {
+  std::string trimmed = Trim(path);
+  if (!trimmed.empty() && trimmed[0] == '/') return trimmed;
+  for (char& c : trimmed) {
+    if (c == '/') c = '\\';
+  }
+  return trimmed;
+}
+
 Store::Store(desktop::DesktopPaths paths, const Locale& locale, Clock& clock)
     : paths_(std::move(paths)),
       locale_(locale),

@@ -24,6 +24,16 @@ class Locale;
 
 namespace rv::notes {
 
+// True for a database path that names a file inside its data folder: not
+// absolute (no "/", "\\" or drive in front) and without ".." parts.
+bool IsPathInsideDataFolder(const std::string& path);
+
+// A database's file path as Notes on Windows spells it: the path below the
+// data folder with "\" ("mail\jdoe.nsf"), whether it came as "mail/jdoe.nsf"
+// or from a notes:// address. A full path outside the data folder (the
+// installation's template database) is a file-system path and stays as it is.
+std::string NotesFilePath(const std::string& path);
+
 class Store {
  public:
   Store(desktop::DesktopPaths paths, const Locale& locale, Clock& clock);

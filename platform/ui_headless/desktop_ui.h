@@ -1,11 +1,15 @@
 #pragma once
 
 // The desktop's Ui: chooses a renderer on first use, loads the forms it is
-// asked to show, and journals every message box, input box and form.
+// asked to show, and journals every message box, input box, form and
+// progress window. A headless run also writes each of them to stderr as one
+// readable line, so that a person running a program from a shell sees what
+// it showed and what was answered.
 //
 // RAVELIN_UI=qt|headless chooses the renderer; without it the Qt dialogs are
-// used when a display is there ($DISPLAY or $WAYLAND_DISPLAY) and the plugin
-// loads, the headless renderer otherwise. The Qt plugin is a shared library
+// used when a display is there ($DISPLAY or $WAYLAND_DISPLAY), the plugin
+// loads and the display answers, the headless renderer otherwise (with a
+// note on stderr when Qt was tried). The Qt plugin is a shared library
 // opened only when the first dialog is shown (or the screen asked for), so a
 // run that shows nothing never loads Qt.
 
@@ -13,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -23,6 +28,13 @@
 #include "shared/platform.h"
 
 namespace rv::desktop {
+
+// The dialogs cannot be shown at all: RAVELIN_UI=qt without the plugin or
+// without a display that answers. Ends the program with its message.
+class UiUnavailableError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class DesktopUi : public Ui {
  public:
@@ -38,6 +50,11 @@ class DesktopUi : public Ui {
                        const std::string& default_text) override;
   void ShowModal(Form& form) override;
   ScreenSize Screen() override;
+  // The renderer's progress window, journaled when it opens and when it
+  // closes (not per step).
+  std::unique_ptr<ProgressWindow> OpenProgress(const std::string& title, const std::string& text,
+                                               const std::string& cancel_caption,
+                                               int total) override;
 
   // Loads the form (without showing it), lets `after_load` act on it as a
   // person would (a tree node clicked), and draws it into a PNG file.
@@ -51,14 +68,21 @@ class DesktopUi : public Ui {
 
  private:
   void JournalForm(Form& form, bool shown);
+  // Writes one line to stderr when the dialogs run headless.
+  void Report(const std::string& line);
 
   desktop::Journal journal_;
   std::unique_ptr<UiRenderer> renderer_;
   std::string renderer_name_;
+  bool headless_ = false;
   // Forms being shown and how often each was journaled meanwhile: a form
   // that shows itself from its load handler is journaled once.
   std::map<const Form*, int> journaled_;
 };
+
+// A text as one line: line breaks (CR LF, CR or LF) become one blank, none
+// at the start or after a blank.
+std::string OneLine(const std::string& text);
 
 // Where the Qt plugin is looked for: RAVELIN_UI_QT_PLUGIN, the program's own
 // folder, then the build's plugin folder.

@@ -21,7 +21,31 @@ Control& Usable(Form& form, const std::string& id, ControlKind kind, const std::
   return *control;
 }
 
+// Nothing to draw; Cancel is "pressed" once the script's step count is reached.
+class HeadlessProgress : public ProgressWindow {
+ public:
+  explicit HeadlessProgress(std::optional<int> cancel_after) : cancel_after_(cancel_after) {}
+  void Update(int done, const std::string&) override { done_ = done; }
+  bool CancelRequested() override {
+    if (cancel_after_ && done_ >= *cancel_after_) cancelled_ = true;
+    return cancelled_;
+  }
+
+ private:
+  std::optional<int> cancel_after_;
+  int done_ = 0;
+  bool cancelled_ = false;
+};
+
 }  // namespace
+
+std::unique_ptr<ProgressWindow> HeadlessRenderer::OpenProgress(const std::string&,
+                                                               const std::string& text,
+                                                               const std::string&, int) {
+  std::optional<int> cancel_after;
+  if (const ScriptEntry* entry = script_.TakeProgress(text)) cancel_after = entry->after;
+  return std::make_unique<HeadlessProgress>(cancel_after);
+}
 
 int HeadlessRenderer::MessageBox(const std::string& text, int style, const std::string&) {
   const ScriptEntry* entry = script_.TakeMessageBox(text);

@@ -22,6 +22,11 @@ class HeadlessRenderer : public UiRenderer {
   // one) is closed by its default button, else by its window frame.
   void ShowModal(Form& form) override;
   ScreenSize Screen() override { return screen_; }
+  // Cancel is pressed when the script's progress entry says so: once its
+  // "after" steps are done.
+  std::unique_ptr<ProgressWindow> OpenProgress(const std::string& title, const std::string& text,
+                                               const std::string& cancel_caption,
+                                               int total) override;
   std::string Preview(Form& form, const std::string& png_file) override;
 
   const UiScript& Script() const { return script_; }

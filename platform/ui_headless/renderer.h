@@ -4,6 +4,7 @@
 // headless renderer and the Qt plugin both implement it. The Ui around it
 // loads forms, chooses the renderer and writes the journal.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,14 @@ class UiRenderer {
   // Shows a loaded form modally until it is unloaded.
   virtual void ShowModal(Form& form) = 0;
   virtual ScreenSize Screen() = 0;
+  // Opens a progress window (see Ui::OpenProgress); never null.
+  virtual std::unique_ptr<ProgressWindow> OpenProgress(const std::string& title,
+                                                       const std::string& text,
+                                                       const std::string& cancel_caption,
+                                                       int total) = 0;
+  // Readies the renderer before its first dialog. An error text when it
+  // cannot show dialogs here (no display that answers), empty when it can.
+  virtual std::string Start() { return ""; }
   // Draws a loaded form, as it would be shown, into a PNG file. Returns an
   // error text, empty on success.
   virtual std::string Preview(Form& form, const std::string& png_file) = 0;

@@ -55,9 +55,12 @@ ScriptEntry ReadEntry(const json& item, const std::string& where) {
   if (!item.is_object()) throw UiScriptError(where + ": an entry must be an object");
   ScriptEntry entry;
   int kinds = static_cast<int>(item.contains("form")) + static_cast<int>(item.contains("msgbox")) +
-              static_cast<int>(item.contains("inputbox"));
+              static_cast<int>(item.contains("inputbox")) +
+              static_cast<int>(item.contains("progress"));
   if (kinds != 1) {
-    throw UiScriptError(where + ": an entry has exactly one of \"form\", \"msgbox\", \"inputbox\"");
+    throw UiScriptError(where +
+                        ": an entry has exactly one of \"form\", \"msgbox\", \"inputbox\", "
+                        "\"progress\"");
   }
   if (item.contains("match")) {
     if (!item["match"].is_string()) throw UiScriptError(where + ": \"match\" must be a text");
@@ -80,6 +83,20 @@ ScriptEntry ReadEntry(const json& item, const std::string& where) {
                           ": \"msgbox\" is one of ok, cancel, abort, retry, ignore, yes, "
                           "no or their numbers 1 to 7, not " +
                           answer.dump());
+    }
+  } else if (item.contains("progress")) {
+    entry.kind = ScriptEntry::Kind::kProgress;
+    if (item["progress"] != "cancel") {
+      throw UiScriptError(where + ": \"progress\" is \"cancel\", not " + item["progress"].dump());
+    }
+    if (item.contains("after")) {
+      const json& after = item["after"];
+      if (!after.is_number_integer() || after.get<long long>() < 0 ||
+          after.get<long long>() > 1000000000) {
+        throw UiScriptError(where + ": \"after\" is a number of steps (0 or more), not " +
+                            after.dump());
+      }
+      entry.after = after.get<int>();
     }
   } else {
     entry.kind = ScriptEntry::Kind::kInputBox;
@@ -166,6 +183,10 @@ ScriptEntry* UiScript::TakeMessageBox(const std::string& text) {
 
 ScriptEntry* UiScript::TakeInputBox(const std::string& prompt) {
   return Take(ScriptEntry::Kind::kInputBox, "", prompt);
+}
+
+ScriptEntry* UiScript::TakeProgress(const std::string& text) {
+  return Take(ScriptEntry::Kind::kProgress, "", text);
 }
 
 std::vector<const ScriptEntry*> UiScript::Unused() const {

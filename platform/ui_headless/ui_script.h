@@ -21,7 +21,7 @@ class UiScriptError : public std::runtime_error {
 };
 
 struct ScriptEntry {
-  enum class Kind { kForm, kMessageBox, kInputBox };
+  enum class Kind { kForm, kMessageBox, kInputBox, kProgress };
   Kind kind = Kind::kForm;
   std::string form;        // kForm: the form's name
   std::string match;       // optional: part of the caption, message text or prompt
@@ -29,6 +29,7 @@ struct ScriptEntry {
   int answer = 0;          // kMessageBox: an answer::
   bool cancel = false;     // kInputBox: the user cancels
   std::string text;        // kInputBox: the text entered
+  int after = 0;           // kProgress: Cancel is pressed once this many steps are done
   int number = 0;          // the entry's place in the script, from 1
   bool used = false;
 };
@@ -48,6 +49,8 @@ class UiScript {
   ScriptEntry* TakeForm(const std::string& form, const std::string& caption);
   ScriptEntry* TakeMessageBox(const std::string& text);
   ScriptEntry* TakeInputBox(const std::string& prompt);
+  // A progress window (whose first text holds the match).
+  ScriptEntry* TakeProgress(const std::string& text);
   std::vector<const ScriptEntry*> Unused() const;
   const std::string& Source() const { return source_; }
 

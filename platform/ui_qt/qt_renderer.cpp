@@ -4,10 +4,12 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <map>
 
+#include "platform/ui_qt/display_probe.h"
 #include "platform/ui_qt/form_dialog.h"
 
 namespace rv::desktop {
@@ -52,8 +54,56 @@ QMessageBox::Icon IconFor(int style) {
   }
 }
 
+// A modeless QProgressDialog; the job's calls between its steps keep it
+// answering (pending events, the Cancel button among them, are processed).
+class QtProgress : public ProgressWindow {
+ public:
+  QtProgress(const std::string& title, const std::string& text, const std::string& cancel_caption,
+             int total)
+      : dialog_(Q(text), Q(cancel_caption), 0, total, QApplication::activeModalWidget()) {
+    dialog_.setObjectName("progress");
+    dialog_.setWindowTitle(Q(title));
+    dialog_.setAutoClose(false);
+    dialog_.setAutoReset(false);
+    dialog_.setMinimumDuration(0);
+    dialog_.setValue(0);
+    dialog_.show();
+    QApplication::processEvents();
+  }
+
+  void Update(int done, const std::string& text) override {
+    dialog_.setLabelText(Q(text));
+    dialog_.setValue(done);
+    QApplication::processEvents();
+  }
+
+  bool CancelRequested() override {
+    QApplication::processEvents();
+    return dialog_.wasCanceled();
+  }
+
+ private:
+  QProgressDialog dialog_;
+};
+
 class QtRenderer : public UiRenderer {
  public:
+  std::string Start() override {
+    if (QApplication::instance() != nullptr) return "";
+    // Qt ends the process when its platform cannot start; find that out first.
+    std::string problem = DisplayProblem();
+    if (!problem.empty()) return "the Qt dialogs cannot be shown: " + problem;
+    StartQt();
+    return "";
+  }
+
+  std::unique_ptr<ProgressWindow> OpenProgress(const std::string& title, const std::string& text,
+                                               const std::string& cancel_caption,
+                                               int total) override {
+    StartQt();
+    return std::make_unique<QtProgress>(title, text, cancel_caption, total);
+  }
+
   int MessageBox(const std::string& text, int style, const std::string& title) override {
     StartQt();
     QMessageBox box(QApplication::activeModalWidget());

@@ -1,5 +1,8 @@
 // Glyphset, the icon installer, on the stand-in desktop or on Windows.
 
+#include <iostream>
+#include <string>
+
 #include "icon_installer/icon_installer.h"
 #include "programs/run_program.h"
 
@@ -10,7 +13,12 @@ int main(int argc, char** argv) {
     context.ui = platform.ui;
     context.notes = platform.notes;
     context.command_line = platform.environment->CommandLine();
-    rv::GlyphsetMain(context);
-    return 0;  // the installer has no exit code of its own
+    std::string status = rv::GlyphsetMain(context);
+    if (status.empty()) return 0;
+    // A run that showed no message box still tells a script why it failed.
+    if (context.silent || status == rv::kNoDominoStatus) {
+      std::cerr << "Glyphset: " << status << ": " << context.status_text << "\n";
+    }
+    return 1;  // docs/desktop.md, "How the programs end"
   });
 }

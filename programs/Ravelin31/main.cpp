@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
     rv::LinkerContext context;
     context.platform = platform;
     rv::LinkerMain(context);
-    return 0;
+    // 1 after an error the run reported (docs/desktop.md, "How the programs end").
+    return context.error_reported ? 1 : 0;
   });
 }

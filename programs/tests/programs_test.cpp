@@ -14,11 +14,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shared/testing/hive_text.h"
 #include "shared/testing/run_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using rv::testing::HiveText;
 using rv::testing::ReadWholeFile;
 
 int Count(const std::string& text, const std::string& pattern) {
@@ -50,6 +52,19 @@ class ProgramsTest : public ::testing::Test {
   }
   int Ravelin(const std::vector<std::string>& args = {}) {
     return Run(rv::testing::BuiltFile("bin/Ravelin31"), args).code;
+  }
+  // Runs a program with a headless script written to the desktop.
+  int RunScripted(const fs::path& program, const std::vector<std::string>& args,
+                  const std::string& script) {
+    fs::path file = desktop_ / "script.json";
+    std::ofstream(file, std::ios::binary) << script;
+    return Run(program, args, {{"RAVELIN_UI_SCRIPT", file.string()}}).code;
+  }
+  std::string UserValue(const std::string& name) {
+    rv::testing::ProcessResult got =
+        Run(rv::testing::BuiltFile("tools/rvdesk/rvdesk"),
+            {"reg", "get", "HKCU", "Software\\Ravelin3\\Settings", name});
+    return got.code == 0 && !got.out.empty() ? got.out.substr(0, got.out.size() - 1) : "";
   }
   std::string Journal() { return ReadWholeFile(desktop_ / "journal.jsonl"); }
   std::string Ini() { return ReadWholeFile(desktop_ / "notes/notes.ini"); }
@@ -84,6 +99,25 @@ TEST_F(ProgramsTest, BackLinkSelectsTheTopicClearsTheVariablesAndActivatesMindMa
   EXPECT_EQ(show["selection"], nlohmann::json::array({design_review}));
 }
 
+TEST_F(ProgramsTest, ImportingADocumentAgainRefreshesItsTopicAndJournalsIt) {
+  ASSERT_EQ(Rvdesk({"mm", "select", "Project Apollo/Meetings"}), 0);
+  ASSERT_EQ(Rvdesk({"notes", "select", "mail\\aberger.nsf", "($Inbox)",
+                    "0A1B2C3D4E5F60718293A4B5C6D7E805"}),
+            0);
+  ASSERT_EQ(Rvdesk({"reg", "set", "HKCU", "Software\\Ravelin3\\Settings", "CheckFirst", "0"}), 0);
+  ASSERT_EQ(Rvdesk({"reg", "set", "HKCU", "Software\\Ravelin3\\Settings", "LNRefresh", "U"}), 0);
+  ASSERT_EQ(Ravelin(), 0);
+  ASSERT_EQ(Ravelin(), 0);
+
+  rv::testing::ProcessResult outline = Run(rv::testing::BuiltFile("tools/rvdesk/rvdesk"),
+                                           {"mm", "outline", "--topic", "Project Apollo/Meetings"});
+  ASSERT_EQ(outline.code, 0);
+  EXPECT_EQ(Count(outline.out, "Apollo steering committee   \\[from Notes\\]"), 1) << outline.out;
+  std::string journal = Journal();
+  EXPECT_EQ(Count(journal, "\"event\":\"import.refresh\""), 1) << journal;
+  EXPECT_EQ(Count(journal, "\"found\":\"subtopic\""), 1) << journal;
+}
+
 TEST_F(ProgramsTest, AnArgumentMakesTheLinkerDoNothingAtAll) {
   ASSERT_EQ(Rvdesk({"notes", "env", "set", "$RVCommand", "MMAPP"}), 0);
   ASSERT_EQ(Rvdesk({"journal", "--clear"}), 0);
@@ -104,7 +138,7 @@ TEST_F(ProgramsTest, FirstRunRegistersAndInstallsTheToolbarIconsOnce) {
                 {{"RAVELIN_UI_SCRIPT", (desktop_ / "script.jsonl").string()}})
                 .code,
             0);
-  std::string user = ReadWholeFile(desktop_ / "registry/HKEY_CURRENT_USER.reg");
+  std::string user = HiveText(ReadWholeFile(desktop_ / "registry/HKEY_CURRENT_USER.reg"));
   for (const char* value :
        {"\"V\"=\"20090823\"", "\"MainDir\"=", "\"Language\"=dword:00000409", "\"Links\"=\"W\"",
         "\"RVSymbols\"=\"20090823\"", "Template\\Packages\\Ravelin]"}) {
@@ -131,10 +165,11 @@ TEST_F(ProgramsTest, FirstRunRegistersAndInstallsTheToolbarIconsOnce) {
 TEST_F(ProgramsTest, FirstRunWithAFailedCheckAsksWhetherToStartAndNoEndsIt) {
   // Without the Domino objects the automatic check fails at its COM test:
   // the check window shows why, with its help page, and the start-up asks
-  // whether to start nevertheless; its default, No, ends the run.
+  // whether to start nevertheless; its default, No, ends the run (exit 1:
+  // the job was not done).
   ASSERT_EQ(Rvdesk({"notes", "client", "--com", "no"}), 0);
   ASSERT_EQ(Rvdesk({"journal", "--clear"}), 0);
-  ASSERT_EQ(Ravelin(), 0);
+  ASSERT_EQ(Ravelin(), 1);
   std::vector<nlohmann::json> entries;
   std::istringstream lines(Journal());
   for (std::string line; std::getline(lines, line);) entries.push_back(nlohmann::json::parse(line));
@@ -166,10 +201,100 @@ TEST_F(ProgramsTest, FirstRunWithAFailedCheckAsksWhetherToStartAndNoEndsIt) {
   EXPECT_EQ((*question)["style"], 276);
   EXPECT_EQ((*question)["button"], "no");
   // Nothing of the registration after the question, and no import.
-  std::string user = ReadWholeFile(desktop_ / "registry/HKEY_CURRENT_USER.reg");
+  std::string user = HiveText(ReadWholeFile(desktop_ / "registry/HKEY_CURRENT_USER.reg"));
   EXPECT_EQ(user.find("\"V\"="), std::string::npos) << user;
   EXPECT_NE(user.find("\"Check1\"=\"OK\""), std::string::npos) << user;
   EXPECT_NE(user.find("\"Check2\"=\"\""), std::string::npos) << user;
+}
+
+}  // namespace
+
+namespace {
+
+// The interface check tool of the Support folder: started by the settings
+// tool's Support button, and run on its own with the check's buttons.
+TEST_F(ProgramsTest, TheSupportButtonStartsTheInterfaceCheckTool) {
+  fs::path tool = desktop_ / "programs" / "Ravelin3" / "Support" / "Ravelin3Check";
+  ASSERT_TRUE(fs::is_regular_file(tool)) << "rvdesk install puts the tool into Support";
+  ASSERT_EQ(Rvdesk({"journal", "--clear"}), 0);
+  ASSERT_EQ(RunScripted(rv::testing::BuiltFile("bin/Kestrel31"), {"OPTIONS"},
+                        R"([{"form": "frmOptions", "actions": [
+                              {"node": "tvOptions", "key": "V3"},
+                              {"click": "cmdCheckTool"},
+                              {"click": "cmdCancel"}]},
+                            {"form": "frmNotesCheck", "actions": [{"click": "cmdQuit"}]}])"),
+            0)
+      << output_;
+  // The tool runs on its own; it is done when its window has been journaled.
+  for (int i = 0; i < 400 && Journal().find("\"form\":\"frmNotesCheck\"") == std::string::npos;
+       ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::string journal = Journal();
+  EXPECT_EQ(Count(journal, R"("event":"process_started")"), 1) << journal;
+  EXPECT_NE(journal.find("Support/Ravelin3Check\""), std::string::npos) << journal;
+  // Started hidden, as the button asks, and shown all the same.
+  EXPECT_NE(journal.find("\"show\":0"), std::string::npos) << journal;
+  EXPECT_NE(journal.find(R"("form":"frmNotesCheck")"), std::string::npos) << journal;
+  EXPECT_NE(journal.find(R"("program":"Ravelin3Check")"), std::string::npos) << journal;
+  EXPECT_NE(journal.find(R"("shown":true)"), std::string::npos) << journal;
+}
+
+TEST_F(ProgramsTest, TheCheckToolRunsTheFourTestsAndImportsNothing) {
+  fs::path tool = desktop_ / "programs" / "Ravelin3" / "Support" / "Ravelin3Check";
+  std::string map_before = ReadWholeFile(desktop_ / "mindmanager/application.xml");
+  ASSERT_EQ(Rvdesk({"journal", "--clear"}), 0);
+  // Three times "Does your Notes client run?", then the inbox question.
+  ASSERT_EQ(RunScripted(tool, {}, R"([{"form": "frmNotesCheck", "actions": [
+                                        {"click": "Test1"}, {"click": "Test2"},
+                                        {"click": "Test3"}, {"click": "Test4"},
+                                        {"click": "cmdQuit"}]},
+                                      {"msgbox": "yes", "match": "Notes client run"},
+                                      {"msgbox": "yes", "match": "Notes client run"},
+                                      {"msgbox": "yes", "match": "Notes client run"},
+                                      {"msgbox": "yes", "match": "inbox"}])"),
+            0)
+      << output_;
+  for (const char* value : {"Check1", "Check2", "Check3", "Check4"}) {
+    EXPECT_EQ(UserValue(value), "OK") << value << "\n" << output_;
+  }
+  std::string journal = Journal();
+  std::size_t form = journal.find(R"("form":"frmNotesCheck")");
+  ASSERT_NE(form, std::string::npos) << journal;
+  nlohmann::json shown;
+  std::istringstream lines(journal);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(R"("form":"frmNotesCheck")") != std::string::npos) {
+      shown = nlohmann::json::parse(line);
+    }
+  }
+  EXPECT_EQ(shown["closed_by"], "cmdQuit");
+  std::string protocol = shown["controls"]["txtOutput"].get<std::string>();
+  for (const char* line :
+       {"Test OLE successfully", "Test COM successfully", "Test Mail successfully",
+        "The test is successful, if your Notes client shows the inbox folder."}) {
+    EXPECT_NE(protocol.find(line), std::string::npos) << line << "\n" << protocol;
+  }
+  // No import and no icon installer: MindManager's state is as it was, and
+  // no process was started (the URL test hands its link to Notes).
+  EXPECT_EQ(ReadWholeFile(desktop_ / "mindmanager/application.xml"), map_before);
+  EXPECT_EQ(journal.find("process_started"), std::string::npos) << journal;
+}
+
+TEST_F(ProgramsTest, TheCheckToolShowsTheOleFailureWhenNotesIsNotRunning) {
+  fs::path tool = desktop_ / "programs" / "Ravelin3" / "Support" / "Ravelin3Check";
+  ASSERT_EQ(Rvdesk({"notes", "client", "--running", "no"}), 0);
+  ASSERT_EQ(Rvdesk({"journal", "--clear"}), 0);
+  ASSERT_EQ(RunScripted(tool, {}, R"([{"form": "frmNotesCheck", "actions": [
+                                        {"click": "Test1"}, {"click": "cmdQuit"}]},
+                                      {"msgbox": "yes", "match": "Notes client run"}])"),
+            0)
+      << output_;
+  std::string journal = Journal();
+  EXPECT_NE(journal.find("Test OLE failed"), std::string::npos) << journal;
+  EXPECT_NE(journal.find("Error code 1"), std::string::npos) << journal;
+  EXPECT_NE(journal.find("Err_1.htm"), std::string::npos) << journal;
+  EXPECT_EQ(UserValue("Check1"), "");
 }
 
 }  // namespace

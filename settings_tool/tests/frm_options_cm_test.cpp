@@ -461,5 +461,39 @@ TEST_F(FrmOptionsCMTest, EachEditorButtonOpensTheEditorOnItsField) {
   }
 }
 
+TEST_F(FrmOptionsCMTest, OkSavesToTheTopicItLoadedOrSaysThatTopicIsGone) {
+  const std::string gone =
+      "The topic of these map part settings has been deleted. The settings were not saved.";
+  for (bool delete_it : {false, true}) {
+    SCOPED_TRACE(delete_it ? "loaded topic deleted" : "another topic selected");
+    topic = std::make_shared<testing::FakeTopic>();
+    mindmanager.application->active->selection->primary = topic;
+    ui.messages.clear();
+    frmOptionsCM form(context);
+    form.Load();
+    form.txtCMFieldName.SetText("Region");
+
+    // Meanwhile the user selects another topic in MindManager.
+    auto other = std::make_shared<testing::FakeTopic>();
+    mindmanager.application->active->topics = {topic};
+    mindmanager.application->active->selection->primary = other;
+    if (delete_it) topic->Delete();
+    CategoryManagerAttributes()->writes.clear();
+    form.cmdOK.UserClick();
+
+    EXPECT_FALSE(form.Loaded());
+    EXPECT_EQ(other->In(context.CategoryManagerNamespace), nullptr);
+    if (delete_it) {
+      EXPECT_TRUE(CategoryManagerAttributes()->writes.empty());
+      EXPECT_EQ(ui.messages,
+                (std::vector<testing::MessageBoxCall>{{gone, mb::kExclamation, context.msgTitle}}));
+    } else {
+      EXPECT_EQ(Stored("CMFieldName"), "Region");
+      EXPECT_EQ(Stored("CMOptions"), "X");
+      EXPECT_TRUE(ui.messages.empty());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rv

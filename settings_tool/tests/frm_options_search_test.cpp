@@ -73,5 +73,39 @@ TEST_F(FrmOptionsSearchTest, CurrentDatabaseEmptiesTheViewAndNoViewIsReported) {
   EXPECT_EQ(ui.messages[0].text, "The current view could not be found!");
 }
 
+TEST_F(FrmOptionsSearchTest, OkSavesToTheTopicItLoadedOrSaysThatTopicIsGone) {
+  const std::string gone =
+      "The topic of these map part settings has been deleted. The settings were not saved.";
+  for (bool delete_it : {false, true}) {
+    SCOPED_TRACE(delete_it ? "loaded topic deleted" : "another topic selected");
+    topic = std::make_shared<testing::FakeTopic>();
+    mindmanager.application->active->selection->primary = topic;
+    ui.messages.clear();
+    frmOptionsSearch form(context);
+    form.Load();
+    form.txtPath.SetText("sales\\leads.nsf");
+
+    // Meanwhile the user selects another topic in MindManager.
+    auto other = std::make_shared<testing::FakeTopic>();
+    mindmanager.application->active->topics = {topic};
+    mindmanager.application->active->selection->primary = other;
+    if (delete_it) topic->Delete();
+    LinkAttributes()->writes.clear();
+    form.cmdOK.UserClick();
+
+    EXPECT_FALSE(form.Loaded());
+    EXPECT_EQ(other->In(context.LinkNamespace), nullptr);
+    if (delete_it) {
+      EXPECT_TRUE(LinkAttributes()->writes.empty());
+      EXPECT_EQ(ui.messages,
+                (std::vector<testing::MessageBoxCall>{{gone, mb::kExclamation, context.msgTitle}}));
+    } else {
+      EXPECT_EQ(LinkAttributes()->Get("Path"), "sales\\leads.nsf");
+      EXPECT_EQ(LinkAttributes()->writes.size(), 6u);
+      EXPECT_TRUE(ui.messages.empty());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rv

@@ -2,18 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "settings_tool/tests/settings_tool_support.h"
 #include "shared/files.h"
 #include "shared/settings.h"
+#include "shared/testing/temp_folder.h"
 
 namespace rv {
 namespace {
+
+// An installation folder that is absolute on the platform the test runs on.
+const std::string kMainDir = PathSeparator() == '\\' ? "C:\\Ravelin\\" : "/opt/ravelin/";
 
 class FrmOptionsTest : public ::testing::Test, public testing::KestrelFixture {
  protected:
   FrmOptionsTest() {
     Prepare();
-    context.settings.MainDir = "/opt/ravelin/";
+    context.settings.MainDir = kMainDir;
     registry.CreateKey(Hive::kCurrentUser, kSettingsKey, nullptr);
   }
 
@@ -43,6 +52,7 @@ TEST_F(FrmOptionsTest, LoadShowsTheSettingsInTheControls) {
   context.settings.COM = true;
   context.settings.DocContent = false;
   context.settings.WP = "P";
+  context.settings.LNRefresh = true;
   frmOptions form(context);
   form.Load();
 
@@ -60,6 +70,8 @@ TEST_F(FrmOptionsTest, LoadShowsTheSettingsInTheControls) {
   EXPECT_TRUE(form.chkDocAttachment.Value());
   EXPECT_FALSE(form.chkClipboard.Value());
   EXPECT_TRUE(form.chkPassword.Value());
+  EXPECT_TRUE(form.chkRefresh.Value());
+  EXPECT_EQ(form.chkRefresh.Caption(), "Update topics already imported");
   EXPECT_EQ(form.LNResName.ItemText(2), "Resources as common name (Jo Sample)");
   EXPECT_EQ(form.LNTextImport.ListCount(), 3);
   EXPECT_EQ(form.MMCommandsMP.ItemText(0), "Commands with dialog as default");
@@ -118,7 +130,7 @@ TEST_F(FrmOptionsTest, SaveWritesEveryValueInTheTableOrderWithItsType) {
   form.LNTextImport.SetListIndex(2);
   form.LNMaxDocs.SetText("75");
   for (CheckBox* box : {&form.chkPassword, &form.chkCOM, &form.chkDocContent,
-                        &form.chkDocAttachment, &form.chkClipboard}) {
+                        &form.chkDocAttachment, &form.chkClipboard, &form.chkRefresh}) {
     box->SetValue(false);
   }
   registry.set_order.clear();
@@ -127,12 +139,12 @@ TEST_F(FrmOptionsTest, SaveWritesEveryValueInTheTableOrderWithItsType) {
   EXPECT_EQ(registry.set_order,
             (std::vector<std::string>{"LNMaxDocs", "LNStartTime", "LNTextImport", "MP2",
                                       "TaskFollow", "COM", "DocContent", "NotesReadOnly",
-                                      "LNClipboard", "WP", "ResName", "LNPicklist"}));
+                                      "LNClipboard", "WP", "ResName", "LNPicklist", "LNRefresh"}));
   EXPECT_EQ(UserDword("LNMaxDocs"), 75u);
   EXPECT_EQ(UserText("LNStartTime"), "08:30:00");
   EXPECT_EQ(UserDword("LNTextImport"), 2u);
   EXPECT_EQ(UserDword("TaskFollow"), 0u);
-  for (const char* name : {"COM", "DocContent", "NotesReadOnly", "LNClipboard"}) {
+  for (const char* name : {"COM", "DocContent", "NotesReadOnly", "LNClipboard", "LNRefresh"}) {
     EXPECT_EQ(UserText(name), "X") << name;
   }
   EXPECT_EQ(UserText("WP"), "");
@@ -144,10 +156,12 @@ TEST_F(FrmOptionsTest, SaveWritesEveryValueInTheTableOrderWithItsType) {
 
   // Ticked boxes store their letters.
   for (CheckBox* box : {&form.chkPassword, &form.chkCOM, &form.chkDocContent,
-                        &form.chkDocAttachment, &form.chkClipboard}) {
+                        &form.chkDocAttachment, &form.chkClipboard, &form.chkRefresh}) {
     box->SetValue(true);
   }
   form.SaveOptions();
+  EXPECT_EQ(UserText("LNRefresh"), "U");
+  EXPECT_TRUE(context.settings.LNRefresh);
   EXPECT_EQ(UserText("COM"), "D");
   EXPECT_EQ(UserText("DocContent"), "C");
   EXPECT_EQ(UserText("NotesReadOnly"), "R");
@@ -163,9 +177,11 @@ TEST_F(FrmOptionsTest, WhatTheSettingsLoadReadsBackIsWhatWasSaved) {
   form.LNPicklist.SetListIndex(0);
   form.chkClipboard.SetValue(false);
   form.chkCOM.SetValue(true);
+  form.chkRefresh.SetValue(true);
   form.SaveOptions();
 
   Settings loaded = LoadSettings(registry, locale);
+  EXPECT_TRUE(loaded.LNRefresh);
   EXPECT_EQ(loaded.LNStartTime, MakeTime(17, 45, 0));
   EXPECT_EQ(loaded.ResName, "C");
   EXPECT_EQ(loaded.LNPickList, "P");
@@ -317,7 +333,8 @@ TEST_F(FrmOptionsTest, SupportActionsOpenTheirTargetsThroughTheShell) {
   form.lblPartnerURL.SetCaption("http://reseller.example");
   // The programs of the Support folder, with the platform's separator and suffix.
   auto support = [](const std::string& name) {
-    return JoinPath(JoinPath("/opt/ravelin", "Support"), name + ProgramSuffix());
+    return JoinPath(JoinPath(kMainDir.substr(0, kMainDir.size() - 1), "Support"),
+                    name + ProgramSuffix());
   };
   struct Case {
     std::function<void()> action;

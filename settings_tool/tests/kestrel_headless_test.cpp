@@ -6,8 +6,6 @@
 #include <filesystem>
 #include <memory>
 
-#include <unistd.h>  // getpid
-
 #include "platform/desktop/journal.h"
 #include "platform/ui_headless/desktop_ui.h"
 #include "platform/ui_headless/headless_renderer.h"
@@ -17,18 +15,14 @@
 #include "settings_tool/tests/settings_tool_support.h"
 #include "shared/captions.h"
 #include "shared/settings.h"
+#include "shared/testing/temp_folder.h"
 
 namespace rv {
 namespace {
 
 class KestrelHeadlessTest : public ::testing::Test {
  protected:
-  KestrelHeadlessTest()
-      : journal_file_(std::filesystem::path(::testing::TempDir()) /
-                      ("kestrel_journal_" + std::to_string(::getpid()) + ".jsonl")) {
-    registry_.CreateKey(Hive::kCurrentUser, kSettingsKey, nullptr);
-  }
-  ~KestrelHeadlessTest() override { std::filesystem::remove(journal_file_); }
+  KestrelHeadlessTest() { registry_.CreateKey(Hive::kCurrentUser, kSettingsKey, nullptr); }
 
   // One run of Kestrel31 with a command word and a script, on the shared
   // registry and topic.
@@ -59,7 +53,8 @@ class KestrelHeadlessTest : public ::testing::Test {
     return forms;
   }
 
-  std::filesystem::path journal_file_;
+  testing::TempFolder folder_;  // the journal and its lock file
+  std::filesystem::path journal_file_ = folder_.Path() / "journal.jsonl";
   testing::MemoryRegistry registry_;
   std::shared_ptr<testing::FakeTopic> topic_ = std::make_shared<testing::FakeTopic>();
   std::vector<std::unique_ptr<testing::KestrelFixture>> runs_;

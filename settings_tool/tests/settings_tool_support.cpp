@@ -40,7 +40,11 @@ FakeAttributes* FakeTopic::In(const std::string& namespace_uri) {
   return it == namespaces.end() ? nullptr : it->second.get();
 }
 
-std::string FakeTopic::Guid() { Unused("Topic.Guid"); }
+std::string FakeTopic::NextGuid() {
+  static int next = 0;
+  return "FAKE-TOPIC-" + std::to_string(++next);
+}
+std::string FakeTopic::Guid() { return guid; }
 std::string FakeTopic::Text() { return "Map part"; }
 void FakeTopic::SetText(const std::string&) { Unused("Topic.SetText"); }
 std::shared_ptr<MindManagerTitle> FakeTopic::Title() { Unused("Topic.Title"); }
@@ -54,7 +58,7 @@ std::string FakeTopic::Style() { Unused("Topic.Style"); }
 void FakeTopic::SetStyle(const std::string&) { Unused("Topic.SetStyle"); }
 std::string FakeTopic::TextStyle() { Unused("Topic.TextStyle"); }
 void FakeTopic::SetTextStyle(const std::string&) { Unused("Topic.SetTextStyle"); }
-void FakeTopic::Delete() { Unused("Topic.Delete"); }
+void FakeTopic::Delete() { deleted = true; }
 std::shared_ptr<MindManagerDocument> FakeTopic::Document() { Unused("Topic.Document"); }
 void FakeTopic::Select() { Unused("Topic.Select"); }
 std::shared_ptr<MindManagerNotes> FakeTopic::Notes() { Unused("Topic.Notes"); }
@@ -78,8 +82,13 @@ std::shared_ptr<MindManagerTopic> FakeSelection::Item(int index) {
 }
 
 std::shared_ptr<MindManagerTopic> FakeDocument::CentralTopic() { Unused("Document.CentralTopic"); }
-std::shared_ptr<MindManagerTopic> FakeDocument::TopicByGuid(const std::string&) {
-  Unused("Document.TopicByGuid");
+std::shared_ptr<MindManagerTopic> FakeDocument::TopicByGuid(const std::string& guid) {
+  std::vector<std::shared_ptr<FakeTopic>> all = topics;
+  all.push_back(selection->primary);
+  for (const std::shared_ptr<FakeTopic>& topic : all) {
+    if (topic && !topic->deleted && topic->guid == guid) return topic;
+  }
+  return nullptr;
 }
 bool FakeDocument::HasAttributes(const std::string&) { Unused("Document.HasAttributes"); }
 std::shared_ptr<MindManagerAttributes> FakeDocument::Attributes(const std::string&) {

@@ -67,6 +67,12 @@ class FakeTopic : public MindManagerTopic {
   std::shared_ptr<MindManagerPropertyContainer> PropertyContainer() override;
 
   std::map<std::string, std::shared_ptr<FakeAttributes>> namespaces;
+  // Unique per topic; Delete takes the topic out of its map.
+  std::string guid = NextGuid();
+  bool deleted = false;
+
+ private:
+  static std::string NextGuid();
 };
 
 class FakeSelection : public MindManagerSelection {
@@ -87,6 +93,10 @@ class FakeDocument : public MindManagerDocument {
   std::shared_ptr<MindManagerTopic> CentralTopic() override;
   std::shared_ptr<MindManagerSelection> Selection() override { return selection; }
   std::shared_ptr<MindManagerTopic> TopicByGuid(const std::string&) override;
+  std::vector<std::shared_ptr<MindManagerTopic>> TopicsWithAttribute(const std::string&,
+                                                                     const std::string&) override {
+    return {};
+  }
   bool HasAttributes(const std::string&) override;
   std::shared_ptr<MindManagerAttributes> Attributes(const std::string&) override;
   std::string Author() override;
@@ -96,6 +106,8 @@ class FakeDocument : public MindManagerDocument {
   std::shared_ptr<MindManagerResourceList> ResourceList() override;
 
   std::shared_ptr<FakeSelection> selection = std::make_shared<FakeSelection>();
+  // The map's topics besides the selected one (TopicByGuid finds both).
+  std::vector<std::shared_ptr<FakeTopic>> topics;
 };
 
 class FakeApplication : public MindManagerApplication {

@@ -17,6 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       auto again = rv::TextToDate(written, locale);
       if (!again || rv::ToText(rv::Value(*again), locale) != written) std::abort();
     }
+    // Notes' reading takes every text the regional reading takes, and the
+    // same date from it.
+    auto notes_date = rv::NotesTextToDate(text, locale);
+    if (auto date = rv::TextToDate(text, locale); date && notes_date != date) std::abort();
+    if (notes_date) {
+      std::string written = rv::ToText(rv::Value(*notes_date), locale);
+      if (rv::NotesTextToDate(written, locale) != notes_date) std::abort();
+    }
     if (auto number = rv::TextToNumber(text, locale)) {
       std::string written = rv::ToText(rv::Value(*number), locale);
       if (rv::TextToNumber(written, locale) != *number) std::abort();

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -32,6 +33,38 @@ struct InputBoxCall {
   std::string prompt;
   std::string title;
   std::string default_text;
+};
+
+// A progress window that records its updates; Cancel is pressed once
+// `cancel_after` steps are done (never when it is negative).
+class FakeProgress : public ProgressWindow {
+ public:
+  struct Log {
+    std::string title;
+    std::string cancel_caption;
+    int total = 0;
+    std::vector<std::pair<int, std::string>>
+        updates;  // (done, text); the first is the opening text
+    int cancel_checks = 0;
+    bool closed = false;
+  };
+  FakeProgress(Log& log, int cancel_after) : log_(log), cancel_after_(cancel_after) {}
+  ~FakeProgress() override { log_.closed = true; }
+  FakeProgress(const FakeProgress&) = delete;
+  FakeProgress& operator=(const FakeProgress&) = delete;
+  void Update(int done, const std::string& text) override {
+    done_ = done;
+    log_.updates.emplace_back(done, text);
+  }
+  bool CancelRequested() override {
+    ++log_.cancel_checks;
+    return cancel_after_ >= 0 && done_ >= cancel_after_;
+  }
+
+ private:
+  Log& log_;
+  int cancel_after_;
+  int done_ = 0;
 };
 
 // Records every message box and input box; answers from queues (a message
@@ -60,6 +93,12 @@ class FakeUi : public Ui {
     if (on_show_modal) on_show_modal(form);
   }
   ScreenSize Screen() override { return screen; }
+  std::unique_ptr<ProgressWindow> OpenProgress(const std::string& title, const std::string& text,
+                                               const std::string& cancel_caption,
+                                               int total) override {
+    progress.push_back(FakeProgress::Log{title, cancel_caption, total, {{0, text}}, 0, false});
+    return std::make_unique<FakeProgress>(progress.back(), cancel_progress_after);
+  }
 
   std::vector<MessageBoxCall> messages;
   std::deque<int> answers;
@@ -68,6 +107,9 @@ class FakeUi : public Ui {
   std::function<void(Form&)> on_show_modal;
   int modal_count = 0;
   ScreenSize screen;
+  // Every progress window opened (a deque: the open ones keep their place).
+  std::deque<FakeProgress::Log> progress;
+  int cancel_progress_after = -1;
 };
 
 // A list of top-level windows; records which windows were brought forward.

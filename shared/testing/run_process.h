@@ -14,7 +14,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +25,8 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "shared/testing/temp_folder.h"
 
 extern char** environ;
 
@@ -154,33 +155,5 @@ inline ProcessResult RunProcess(const std::filesystem::path& program,
   }
   return result;
 }
-
-// A fresh, empty folder below the temporary folder, named after what the
-// caller passes (the test's name, say) and removed again with the object.
-class TempFolder {
- public:
-  explicit TempFolder(const std::string& name) {
-    static std::atomic<int> count{0};
-    std::string leaf = name;
-    for (char& c : leaf) {
-      if (c == '/') c = '_';  // parameterized tests have one in their name
-    }
-    path_ = std::filesystem::temp_directory_path() /
-            ("rv-" + leaf + "-" + std::to_string(::getpid()) + "-" + std::to_string(count++));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 }  // namespace rv::testing

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "shared/context.h"
+#include "shared/testing/temp_folder.h"
 
 namespace rv {
 namespace {
@@ -13,12 +14,14 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(InitCaptions, DefaultsWithoutResourceFile) {
+  testing::TempFolder folder;
   SharedContext context;
-  context.settings.MainDir = (fs::path(::testing::TempDir()) / "no_such_install/").string();
+  context.settings.MainDir = (folder.Path() / "no_such_install/").string();
   InitCaptions(context);
   EXPECT_EQ(context.msgTitle, "Ravelin");
-  EXPECT_EQ(context.LinkNamespace, "http://schemas.ravelin.example/rv3/30");
-  EXPECT_EQ(context.CategoryManagerNamespace, "http://schemas.ravelin.example/rv3/30cm");
+  // Our host, and exactly the paths the add-in in MindManager reads.
+  EXPECT_EQ(context.LinkNamespace, "http://schemas.ravelin.example/30");
+  EXPECT_EQ(context.CategoryManagerNamespace, "http://schemas.ravelin.example/30cm");
   EXPECT_EQ(context.CommandCaptions.front(), "Ravelin options...");
   EXPECT_EQ(context.CommandCaptions[8], "Refresh selected Map Parts");
   EXPECT_EQ(context.CommandCaptions[13], "Create Meeting with dialog");
@@ -27,8 +30,8 @@ TEST(InitCaptions, DefaultsWithoutResourceFile) {
 }
 
 TEST(InitCaptions, LocalizedTextsFromTheirSections) {
-  fs::path dir = fs::path(::testing::TempDir()) / "captions_localized";
-  fs::create_directories(dir);
+  testing::TempFolder folder;
+  const fs::path& dir = folder.Path();
   std::ofstream(dir / "Res.rv3", std::ios::binary)
       << "RV3\r\n[msg]\r\nmsgTitle=Ravelin Verkn\xFCpfer\r\n"
          "[msgCommand]\r\nCaptionHelp=Hilfe\r\nstrCaptionRefreshSingleMapPart=Aktualisieren\r\n"
@@ -41,7 +44,6 @@ TEST(InitCaptions, LocalizedTextsFromTheirSections) {
   EXPECT_EQ(context.CommandCaptions[8], "Aktualisieren");
   EXPECT_EQ(context.CommandCaptions[19], "Aufgabe");
   EXPECT_EQ(context.CommandCaptions[20], "Contact");
-  fs::remove_all(dir);
 }
 
 }  // namespace

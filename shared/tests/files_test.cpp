@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "shared/automation_error.h"
+#include "shared/testing/temp_folder.h"
 
 namespace rv {
 namespace {
@@ -15,15 +17,6 @@ namespace fs = std::filesystem;
 
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = Utf8FromPath(
-        fs::path(::testing::TempDir()) /
-        ("files_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())));
-    fs::remove_all(PathFromUtf8(dir_));
-    fs::create_directories(PathFromUtf8(dir_));
-  }
-  void TearDown() override { fs::remove_all(PathFromUtf8(dir_)); }
-
   long ErrorOf(const std::function<void()>& call) {
     try {
       call();
@@ -33,7 +26,8 @@ class FilesTest : public ::testing::Test {
     return 0;
   }
 
-  std::string dir_;
+  testing::TempFolder folder_;
+  std::string dir_ = Utf8FromPath(folder_.Path());
 };
 
 TEST_F(FilesTest, WritingReplacesAnExistingFileAndLeavesNoTemporaryFile) {
@@ -86,6 +80,36 @@ TEST_F(FilesTest, FailuresCarryTheFileErrorNumbers) {
 TEST(PathText, Utf8RoundTripsThroughAPath) {
   for (const std::string text : {"plain", "Größe", "a/b", "€ 100", ""}) {
     EXPECT_EQ(Utf8FromPath(PathFromUtf8(text)), text) << text;
+  }
+}
+
+TEST(InstallationPath, OneSeparatorBetweenMainDirAndEachPartAndNoneWithoutAnAbsoluteMainDir) {
+  const std::string sep(1, PathSeparator());
+  // A folder and a root that are absolute where the test runs.
+  const bool windows = PathSeparator() == '\\';
+  const std::string folder = windows ? "C:\\Ravelin3" : "/opt/Ravelin3";
+  const std::string root = windows ? "C:\\" : "/";
+  const std::string expected = folder + sep + "Notes65" + sep + "Glyphset";
+  struct Case {
+    std::string main_dir;
+    std::optional<std::string> path;
+  };
+  const Case cases[] = {
+      {folder + sep, expected},
+      {folder, expected},
+      // Written on the other platform, or twice.
+      {folder + "\\", expected},
+      {folder + "/", expected},
+      {folder + "//", expected},
+      {root, root + "Notes65" + sep + "Glyphset"},
+      // Nothing relative to the current folder.
+      {"", std::nullopt},
+      {"Ravelin3/", std::nullopt},
+      {"./", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("MainDir '" + c.main_dir + "'");
+    EXPECT_EQ(InstallationPath(c.main_dir, {"Notes65", "Glyphset"}), c.path);
   }
 }
 

@@ -140,11 +140,15 @@ class FakeNotesFactory : public NotesFactory {
 // Seals by wrapping in a marker; only texts it made come back.
 class MarkingSecretStore : public SecretStore {
  public:
-  std::string Protect(const std::string& secret) override { return "SEALED(" + secret + ")"; }
+  std::string Protect(const std::string& secret) override {
+    if (fails) throw AutomationError(error_number::kFileAccess, "the key file is damaged");
+    return "SEALED(" + secret + ")";
+  }
   std::optional<std::string> Unprotect(const std::string& text) override {
     if (text.rfind("SEALED(", 0) != 0 || text.back() != ')') return std::nullopt;
     return text.substr(7, text.size() - 8);
   }
+  bool fails = false;  // a damaged key file
 };
 
 // Only its object identity matters: the cached mail database.
@@ -184,7 +188,7 @@ class NotesSessionsTest : public ::testing::Test {
   // The dialog as the user fills it: `typed` and "Save password" ticked or
   // not, then OK; nullopt clicks Cancel.
   void AnswerDialog(std::optional<std::string> typed, bool save = false) {
-    ui_.on_show_modal = [this, typed, save](Form& shown) {
+    ui_.on_show_modal = [typed, save](Form& shown) {
       auto& dialog = dynamic_cast<frmPassword&>(shown);
       dialog.Load();
       if (!typed) {
@@ -376,9 +380,9 @@ TEST_F(NotesSessionsTest, ThePasswordTriedFollowsTheSettingsAndTheDialog) {
       {"saved password wrong, entered right and saved", "P", "SEALED(old)", false, "pw",
        Dialog::kOkSaved, "pw", true, Calls{"old", "pw"}, 1, "SEALED(pw)", "SEALED(pw)", "P"},
       {"saved password wrong, entered wrong too", "P", "SEALED(old)", false, "pw", Dialog::kOk,
-       "bad", false, Calls{"old", "bad", ""}, 1, "SEALED(bad)", "", "P"},
+       "bad", false, Calls{"old", "bad", ""}, 1, "", "", "P"},
       {"saved password of another key", "P", "E4E4E4", false, "pw", Dialog::kOk, "pw", true,
-       Calls{"pw"}, 1, "SEALED(pw)", "", "P"},
+       Calls{"pw"}, 1, "", "", "P"},
       {"tablet without a saved password",
        "P",
        "",
@@ -415,7 +419,7 @@ TEST_F(NotesSessionsTest, ThePasswordTriedFollowsTheSettingsAndTheDialog) {
        true,
        {"pw"},
        1,
-       "SEALED(pw)",
+       "",
        "",
        "P"},
       {"dialog cancelled",
@@ -493,6 +497,24 @@ TEST_F(NotesSessionsTest, AnOpenedSessionIsKeptAndAFailedOneIsTriedAgainLater) {
   EXPECT_EQ(world_.created[kProgIdDominoSession], 2);
   EXPECT_TRUE(world_.initialize_calls.empty());
   EXPECT_EQ(ui_.modal_count, 2);
+}
+
+TEST_F(NotesSessionsTest, AStoreThatCannotProtectThePasswordNeverBlocksTheLogin) {
+  world_.id_password = "pw";
+  context_.settings.WP = "P";
+  secrets_.fails = true;
+  AnswerDialog("pw", true);
+
+  EXPECT_TRUE(OpenComSession(context_));
+
+  EXPECT_EQ(world_.initialize_calls, (std::vector<std::string>{"pw"}));
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text,
+            "Your password could not be saved. It is used for this session only.\r\n"
+            "the key file is damaged");
+  EXPECT_EQ(context_.settings.TH, "");
+  EXPECT_EQ(User("TH"), "<absent>");
+  EXPECT_EQ(User("WP"), "P");
 }
 
 TEST_F(NotesSessionsTest, MissingDominoObjectsAreNotTriedAgainInTheRun) {

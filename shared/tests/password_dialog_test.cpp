@@ -12,14 +12,24 @@
 namespace rv {
 namespace {
 
-// Seals by wrapping in a marker; only texts it made come back.
+// Seals by wrapping in a marker; only texts it made come back. `fails`
+// plays a store whose key file is damaged.
 class MarkingSecretStore : public SecretStore {
  public:
-  std::string Protect(const std::string& secret) override { return "SEALED(" + secret + ")"; }
+  std::string Protect(const std::string& secret) override {
+    ++protections;
+    if (fails) {
+      throw AutomationError(error_number::kFileAccess,
+                            "The secret cannot be saved: the key file is damaged");
+    }
+    return "SEALED(" + secret + ")";
+  }
   std::optional<std::string> Unprotect(const std::string& text) override {
     if (text.rfind("SEALED(", 0) != 0 || text.back() != ')') return std::nullopt;
     return text.substr(7, text.size() - 8);
   }
+  bool fails = false;
+  int protections = 0;
 };
 
 TEST(PasswordScramble, EncodesAndDecodesAsTheSavedFormDefines) {
@@ -101,25 +111,37 @@ TEST_F(PasswordDialog, LoadSetsTheTextsAndCentresTheDialog) {
   EXPECT_EQ(german.Left(), (1920 * 15 - german.Width()) / 2);
 }
 
-TEST_F(PasswordDialog, OkKeepsTheProtectedPasswordAndSavesItOnlyWhenTicked) {
+TEST_F(PasswordDialog, OkKeepsThePasswordForTheRunAndSavesItProtectedOnlyWhenTicked) {
   struct Case {
     const char* name;
     std::string typed;
     bool save;
+    bool store_fails;
     std::string th_memory;
     std::string th_registry;
     std::string wp_registry;
+    int protections;
   };
   const Case cases[] = {
-      {"saved", "abc", true, "SEALED(abc)", "SEALED(abc)", "P"},
-      {"this run only", "abc", false, "SEALED(abc)", "", "X"},
-      {"empty password saved", "", true, "", "", "P"},
+      {"saved", "abc", true, false, "SEALED(abc)", "SEALED(abc)", "P", 1},
+      {"this run only: nothing is protected", "abc", false, false, "", "", "X", 0},
+      {"empty password saved", "", true, false, "", "", "P", 0},
+      // A damaged key file or a key folder that cannot be made.
+      {"store cannot protect", "abc", true, true, "", "old", "P", 1},
+      {"store cannot protect, not ticked", "abc", false, true, "", "", "X", 0},
   };
+  const std::string not_saved =
+      "Your password could not be saved. It is used for this session only.\r\n"
+      "The secret cannot be saved: the key file is damaged";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetValue(registry_, Hive::kCurrentUser, kSettingsKey, "WP", Value("X"));
     SetValue(registry_, Hive::kCurrentUser, kSettingsKey, "TH", Value("old"));
     context_.settings.TH.clear();
+    context_.notes.entered_password.reset();
+    ui_.messages.clear();
+    secrets_.fails = c.store_fails;
+    secrets_.protections = 0;
     frmPassword form(context_);
     form.Load();
     form.txtPassword.UserType(c.typed);
@@ -129,7 +151,14 @@ TEST_F(PasswordDialog, OkKeepsTheProtectedPasswordAndSavesItOnlyWhenTicked) {
     EXPECT_EQ(context_.settings.TH, c.th_memory);
     EXPECT_EQ(User("TH"), c.th_registry);
     EXPECT_EQ(User("WP"), c.wp_registry);
-    EXPECT_EQ(SavedPassword(context_), c.typed);
+    EXPECT_EQ(secrets_.protections, c.protections);
+    EXPECT_EQ(context_.notes.entered_password, c.typed);
+    if (c.store_fails && c.save) {
+      EXPECT_EQ(ui_.messages,
+                (std::vector<testing::MessageBoxCall>{{not_saved, mb::kExclamation, ""}}));
+    } else {
+      EXPECT_TRUE(ui_.messages.empty());
+    }
   }
 }
 

@@ -179,6 +179,7 @@ TEST_F(SettingsTest, BooleanCodesAreReadCaseSensitively) {
   auto check2 = [](const Settings& s) { return s.Check2; };
   auto check4 = [](const Settings& s) { return s.Check4; };
   auto check_first = [](const Settings& s) { return s.CheckFirst; };
+  auto refresh = [](const Settings& s) { return s.LNRefresh; };
   const CodeCase cases[] = {
       {"clipboard missing", "LNClipboard", "", true, clipboard, true},
       {"clipboard X", "LNClipboard", "X", false, clipboard, false},
@@ -198,6 +199,11 @@ TEST_F(SettingsTest, BooleanCodesAreReadCaseSensitively) {
       {"check4 OK", "Check4", "OK", false, check4, true},
       {"check first 0", "CheckFirst", "0", false, check_first, false},
       {"check first 1", "CheckFirst", "1", false, check_first, true},
+      // Missing means off, so nothing changes for a user who never chose.
+      {"refresh missing", "LNRefresh", "", true, refresh, false},
+      {"refresh U", "LNRefresh", "U", false, refresh, true},
+      {"refresh X", "LNRefresh", "X", false, refresh, false},
+      {"refresh u", "LNRefresh", "u", false, refresh, false},
   };
   for (const CodeCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -349,6 +355,7 @@ TEST_F(SettingsTest, EveryStoredValueIsTaken) {
       {"CMDelimiter", ";"},
       {"CMFormula", "SELECT @All"},
       {"CMFormulaReturn", "Subject"},
+      {"LNRefresh", "U"},
   };
   for (const auto& text : texts) User(text[0], text[1]);
   registry_.PutDword(kUser, kSettingsKey, "LNMaxDocs", 50);
@@ -376,6 +383,7 @@ TEST_F(SettingsTest, EveryStoredValueIsTaken) {
   expected.Language = 1033;
   expected.RVSymbols = "20240101";
   expected.Check1 = expected.Check2 = expected.Check3 = expected.Check4 = true;
+  expected.LNRefresh = true;
   EXPECT_EQ(Load(), expected);
 }
 

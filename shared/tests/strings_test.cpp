@@ -8,6 +8,7 @@
 #include "shared/automation_error.h"
 #include "shared/context.h"
 #include "shared/files.h"
+#include "shared/testing/temp_folder.h"
 #include "shared/value.h"
 
 namespace rv {
@@ -38,15 +39,9 @@ const std::string kPlain =
 class StringsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ =
-        fs::path(::testing::TempDir()) /
-        ("strings_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     context_.settings.MainDir = dir_.string() + "/";
     context_.settings.Language = 1031;
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   void Write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
@@ -57,7 +52,8 @@ class StringsTest : public ::testing::Test {
     return GetString(context_, section, key, 0, default_text);
   }
 
-  fs::path dir_;
+  testing::TempFolder folder_;
+  fs::path dir_ = folder_.Path();
   SharedContext context_;
 };
 
@@ -119,6 +115,24 @@ TEST_F(StringsTest, ExplicitLanguageAndBothSeparatorsOfMainDir) {
     context_.strings = {};
     EXPECT_EQ(GetString(context_, "msg", "msgA", 1033, "default"), "English");
   }
+}
+
+TEST_F(StringsTest, WithoutAnInstallationFolderNoFileOfTheCurrentFolderIsRead) {
+  // Resource files in the current folder and in a folder below it.
+  Write("Res1031.rv3", "RV3\r\n[msg]\r\nmsgA=from the current folder\r\n[end]\r\n");
+  Write("Res.rv3", "RV3\r\n[msg]\r\nmsgA=from the current folder\r\n[end]\r\n");
+  fs::create_directories(dir_ / "Ravelin3");
+  Write("Ravelin3/Res.rv3", "RV3\r\n[msg]\r\nmsgA=from below it\r\n[end]\r\n");
+  const fs::path before = fs::current_path();
+  fs::current_path(dir_);
+  for (const std::string main_dir : {"", "Ravelin3/", "Ravelin3\\"}) {
+    SCOPED_TRACE("MainDir '" + main_dir + "'");
+    context_.settings.MainDir = main_dir;
+    context_.strings = {};
+    EXPECT_EQ(Get("msg", "msgA"), "default");
+    EXPECT_EQ(context_.strings.text, ".");
+  }
+  fs::current_path(before);
 }
 
 TEST_F(StringsTest, Lookups) {

@@ -2,12 +2,25 @@
 # Runs the demo against a build and checks what a person would look at: the
 # outline names the imported topics with their notes, the saved map is a
 # valid MindManager map and the picture is a JPEG.
-# usage: tools/demo/check_demo.sh BUILD_DIR DESKTOP_DIR
+# usage: tools/demo/check_demo.sh BUILD_DIR DESKTOP_DIR [LANG]
+#   LANG   the user's locale for the run (LANG set, the LC_ variables that
+#          would override it unset), e.g. de_DE.UTF-8: dates are then read and
+#          written in the German way. It need not be installed on the machine.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
-build=${1:?usage: check_demo.sh BUILD_DIR DESKTOP_DIR}
-desk=${2:?usage: check_demo.sh BUILD_DIR DESKTOP_DIR}
+build=${1:?usage: check_demo.sh BUILD_DIR DESKTOP_DIR [LANG]}
+desk=${2:?usage: check_demo.sh BUILD_DIR DESKTOP_DIR [LANG]}
+if [ $# -ge 3 ]; then
+  export LANG="$3"
+  unset LC_ALL LC_TIME LC_NUMERIC 2>/dev/null || true
+fi
+# The kick-off memo's date in the user's short date format.
+case "${LC_ALL:-${LC_TIME:-${LANG:-}}}" in
+  de_* | de) memo_date='11.01.2027 09:15:00' ;;
+  en_GB*) memo_date='11/01/2027 09:15:00' ;;
+  *) memo_date='01/11/2027 09:15:00' ;;
+esac
 output="$desk.out"
 failures=0
 fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
@@ -46,7 +59,7 @@ expect 'Apollo kick-off: agenda and room' \
   'link    notes:///C1257A11002B3C50//0A1B2C3D4E5F60718293A4B5C6D7E801' \
   'notes   Apollo kick-off: agenda and room' 'From Paul Keller/Design/RavelinDemo' \
   'To Anna Berger/Projects/RavelinDemo' 'Cc Mia Wong/Finance/RavelinDemo' \
-  'Date 01/11/2027 09:15:00' 'Hello Anna,' \
+  "Date $memo_date" 'Hello Anna,' \
   "file    $desk/Documents/Projects/0A1B2C3D4E5F60718293A4B5C6D7E801/agenda.txt"
 expect 'Re: Apollo kick-off: agenda and room' 'From Mia Wong/Finance/RavelinDemo' 'Paul,'
 expect 'Apollo brochure: first layout' \

@@ -69,11 +69,11 @@ quietly() {
   fi
 }
 run_ravelin() {
-  "$ravelin"
-  # The linker never sets an exit code; its errors are message boxes.
-  if grep -q '"style":48' "$desk/journal.jsonl"; then
-    echo "demo: Ravelin31 reported an error:" >&2
-    grep '"style":48' "$desk/journal.jsonl" >&2
+  # Exit code 1: the run reported an error (its message is on stderr, as
+  # every dialog of a headless run, and in the journal).
+  if ! "$ravelin"; then
+    echo "demo: Ravelin31 reported an error; the journal says:" >&2
+    grep '"event":"msgbox"' "$desk/journal.jsonl" >&2 || true
     exit 1
   fi
 }

@@ -27,12 +27,23 @@ struct Command {
   std::string name;   // "reg", "init", or several words: "notes eval", "notes client"
   std::string usage;  // the lines for --help, each starting with the name
   CommandFunction run;
+  // False only for the command that makes a desktop (init); every other one
+  // refuses a folder that is not an initialised desktop.
+  bool needs_desktop = true;
 };
 
 std::vector<Command>& Commands();
 
 struct Registrar {
-  explicit Registrar(Command command) { Commands().push_back(std::move(command)); }
+  explicit Registrar(Command command) {
+    if (command.needs_desktop) {
+      command.run = [run = std::move(command.run)](Invocation& call) {
+        call.desktop.RequireInitialised();  // AutomationError: the message, exit 1
+        return run(call);
+      };
+    }
+    Commands().push_back(std::move(command));
+  }
 };
 
 // Pulls "--flag VALUE" out of args; nullopt-like empty when absent.

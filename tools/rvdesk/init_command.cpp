@@ -129,6 +129,6 @@ int Init(Invocation& call) {
 }  // namespace
 
 RVDESK_COMMAND("init", "init [--example NAME]   create the desktop (empty, or from examples/NAME)",
-               Init);
+               Init, false);
 
 }  // namespace rv::rvdesk

@@ -166,6 +166,8 @@ int Install(Invocation& call) {
   if (!CopyProgram("Glyphset", target / "Notes65", true, call.err)) return 1;
   CopyProgram("Ravelin31", target, false, call.err);
   CopyProgram("Kestrel31", target, false, call.err);
+  // The settings tool's Support button opens the interface check tool here.
+  CopyProgram("Ravelin3Check", target / "Support", false, call.err);
 
   fs::create_directories(call.desktop.RegistryDir(), ec);
   desktop::DesktopRegistry registry(call.desktop);

@@ -14,6 +14,7 @@
 #include "platform/notes/notes_ini.h"
 #include "platform/notes/notes_names.h"
 #include "platform/notes/notes_standin.h"
+#include "platform/notes/store.h"
 #include "shared/automation_error.h"
 #include "shared/notes_component.h"
 #include "shared/value.h"
@@ -90,6 +91,7 @@ nlohmann::json ClientJson(const ClientState& client) {
                          {"com", client.com_installed},
                          {"user", client.user},
                          {"password", !client.password_hash.empty()},
+                         {"share_password", client.share_password},
                          {"build", client.build},
                          {"window",
                           {{"style", client.window_style},
@@ -133,6 +135,7 @@ void PrintClient(Invocation& call, const ClientState& client) {
            << "com: " << (client.com_installed ? "yes" : "no") << "\n"
            << "user: " << client.user << "\n"
            << "password: " << (client.password_hash.empty() ? "none" : "set") << "\n"
+           << "share password: " << (client.share_password ? "yes" : "no") << "\n"
            << "build: " << client.build << "\n"
            << "window: " << client.window_style << (client.maximized ? ", maximized" : "")
            << (client.foreground ? ", foreground" : "") << "\n";
@@ -149,7 +152,7 @@ void PrintClient(Invocation& call, const ClientState& client) {
 }
 
 int RunClient(Invocation& call) {
-  std::string running, com, user, build, window;
+  std::string running, com, user, build, window, share;
   std::string password;
   bool has_running = TakeOption(call.args, "--running", &running);
   bool has_com = TakeOption(call.args, "--com", &com);
@@ -157,14 +160,16 @@ int RunClient(Invocation& call) {
   bool has_password = TakeOption(call.args, "--password", &password);
   bool has_build = TakeOption(call.args, "--build", &build);
   bool has_window = TakeOption(call.args, "--window", &window);
+  bool has_share = TakeOption(call.args, "--share-password", &share);
   const std::string usage =
-      "notes client [--running yes|no] [--com yes|no] [--user NAME] [--password P] [--build N] "
-      "[--window notes8|classic]";
+      "notes client [--running yes|no] [--com yes|no] [--user NAME] [--password P] "
+      "[--share-password yes|no] [--build N] [--window notes8|classic]";
   if (!call.args.empty()) return Usage(call, usage);
-  bool running_value = false, com_value = false;
+  bool running_value = false, com_value = false, share_value = false;
   long build_value = 0;
   if (has_running && !ParseYesNo(running, &running_value)) return Usage(call, usage);
   if (has_com && !ParseYesNo(com, &com_value)) return Usage(call, usage);
+  if (has_share && !ParseYesNo(share, &share_value)) return Usage(call, usage);
   if (has_build) {
     try {
       std::size_t used = 0;
@@ -176,13 +181,15 @@ int RunClient(Invocation& call) {
   }
   if (has_window && window != "notes8" && window != "classic") return Usage(call, usage);
   std::string hash = has_password && !password.empty() ? notes::HashPassword(password) : "";
-  bool changes = has_running || has_com || has_user || has_password || has_build || has_window;
+  bool changes =
+      has_running || has_com || has_user || has_password || has_share || has_build || has_window;
   if (changes) {
     notes::UpdateClientState(call.desktop.NotesClient(), [&](ClientState& client) {
       if (has_running) client.running = running_value;
       if (has_com) client.com_installed = com_value;
       if (has_user) client.user = notes::FormsOfName(user).canonical;
       if (has_password) client.password_hash = hash;
+      if (has_share) client.share_password = share_value;
       if (has_build) client.build = build_value;
       if (has_window) client.window_style = window;
     });
@@ -239,6 +246,13 @@ int RunImport(Invocation& call) {
   if (as.empty()) as = data->Root().attribute("path").value();
   if (as.empty())
     as = std::filesystem::path(call.args[0]).filename().replace_extension(".nsf").string();
+  // The path comes from the export (or the caller): it names a file below the
+  // data folder, never one anywhere else on the machine.
+  if (!notes::IsPathInsideDataFolder(as)) {
+    call.err << "rvdesk notes import: the database path \"" << as
+             << "\" is absolute or leaves the data folder\n";
+    return 1;
+  }
   desktop::DesktopClock clock;
   desktop::DesktopLocale locale = desktop::DesktopLocale::FromEnvironment();
   notes::NotesStandIn notes(call.desktop, locale, clock);
@@ -460,7 +474,7 @@ int RunShow(Invocation& call) {
 
 RVDESK_COMMAND("notes client",
                "notes client [--running yes|no] [--com yes|no] [--user NAME] [--password P] "
-               "[--build N] [--window notes8|classic]",
+               "[--share-password yes|no] [--build N] [--window notes8|classic]",
                RunClient);
 RVDESK_COMMAND("notes env",
                "notes env get NAME [--system]   a user variable ($NAME), or with --system NAME\n"

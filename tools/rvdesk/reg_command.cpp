@@ -133,7 +133,12 @@ int Set(Invocation& call) {
   if (result == registry_error::kSuccess) result = registry.SetValue(hive, key, name, value);
   if (result != registry_error::kSuccess) {
     call.err << "rvdesk reg set: cannot set '" << name << "' in " << DesktopRegistry::RootName(hive)
-             << "\\" << key << " (error " << result << ")\n";
+             << "\\" << key << " (error " << result << ")";
+    if (!desktop::RegistryHive::IsValidKeyPath(key)) {
+      call.err << ": a key path has at most " << desktop::kMaxKeyDepth
+               << " levels of non-empty names without control characters";
+    }
+    call.err << "\n";
     return 1;
   }
   return 0;
@@ -167,7 +172,7 @@ int Show(Invocation& call) {
     return 2;
   }
   DesktopRegistry registry(call.desktop);
-  call.out << registry.Load(hive).Write();
+  call.out << registry.Load(hive).Text();
   return 0;
 }
 

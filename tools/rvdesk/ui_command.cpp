@@ -96,6 +96,9 @@ int Preview(Invocation& call) {
   } catch (const ::rv::desktop::UiScriptError& error) {
     call.err << "rvdesk ui: " << error.what() << "\n";
     return 1;
+  } catch (const ::rv::desktop::UiUnavailableError& error) {
+    call.err << "rvdesk ui: " << error.what() << "\n";  // built without the Qt dialogs
+    return 1;
   }
   call.out << call.args[1] << "\n";
   return 0;

@@ -7,6 +7,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "linker/check/tests/check_test_support.h"
 #include "platform/notes/client_state.h"
 #include "shared/notes_component.h"
@@ -18,6 +21,7 @@ namespace {
 using check_testing::kInboxUnid;
 using check_testing::kMailReplica;
 using check_testing::kMailServer;
+using check_testing::kUser;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
@@ -30,6 +34,11 @@ bool HasRun(const std::vector<std::string>& lines, const std::vector<std::string
     if (std::equal(run.begin(), run.end(), lines.begin() + static_cast<long>(i))) return true;
   }
   return false;
+}
+
+std::string ReadBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -61,6 +70,8 @@ class NotesCheckTest : public check_testing::CheckDesktopTest {
 };
 
 TEST_F(NotesCheckTest, AutomaticCheckOnAWorkingDesktopPassesWithoutShowingTheWindow) {
+  const std::filesystem::path mail_file = notes_->DatabaseFile(kMailServer, "mail/jdoe.nsf");
+  const std::string mail_before = ReadBytes(mail_file);
   std::vector<std::string> lines = RunAutomatic("1234");
   EXPECT_EQ(TimesShown(), 0u);
   for (const char* name : {"Check1", "Check2", "Check3", "Check4"}) {
@@ -81,6 +92,8 @@ TEST_F(NotesCheckTest, AutomaticCheckOnAWorkingDesktopPassesWithoutShowingTheWin
   ASSERT_EQ(composed.size(), 1u);
   EXPECT_EQ(composed[0]["server"], kMailServer);
   EXPECT_EQ(composed[0]["form"], "Memo");
+  // Nobody saved it: the mail database is as it was.
+  EXPECT_EQ(ReadBytes(mail_file), mail_before);
   // The inbox link went to the client through the shell, hidden, and the
   // client shows the inbox now.
   auto opened = Journaled("shell_open");
@@ -132,6 +145,33 @@ TEST_F(NotesCheckTest, AFailedMailTestStopsTheSequence) {
   SCOPED_TRACE(Joined(lines));
   EXPECT_TRUE(HasRun(lines, {"Test Mail failed", "Error code 20", "", ""}));
   for (const std::string& line : lines) EXPECT_THAT(line, ::testing::Not(HasSubstr("URL")));
+}
+
+// A protected ID without the option fails with error code 3 (the failure
+// table below); with it, the running client lends its unlocked ID.
+TEST_F(NotesCheckTest, BothComTestsOpenAProtectedIdWhenTheClientSharesItsPassword) {
+  Client([](notes::ClientState& client) {
+    client.password_hash = notes::HashPassword("s3cret");
+    client.share_password = true;
+  });
+  struct Row {
+    const char* tests;
+    std::vector<std::string> run;
+  };
+  const Row rows[] = {
+      {"2", {"", "COM starts", "COM Init", "Test COM successfully", "Username:", kUser, ""}},
+      {"5",
+       {"COM Check starts", "COM starts", "COM Init", "Test COM successfully", "Username:", kUser,
+        ""}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.tests);
+    std::vector<std::string> lines = RunAutomatic(row.tests);
+    SCOPED_TRACE(Joined(lines));
+    EXPECT_TRUE(HasRun(lines, row.run));
+    EXPECT_EQ(UserValue("Check2"), "OK");
+    EXPECT_EQ(TimesShown(), 0u);
+  }
 }
 
 using Desk = check_testing::CheckDesktopTest;
@@ -322,7 +362,8 @@ TEST_F(NotesCheckTest, TheMailPathFromTheComSession) {
   // Without the COM test there is no session to ask.
   EXPECT_EQ(check.FindMailPath(true), "");
   ASSERT_TRUE(check.TestCom());
-  EXPECT_EQ(check.FindMailPath(true), "CN=Hub/O=Acme!!mail/jdoe.nsf");
+  // The database's FilePath, as Notes spells it.
+  EXPECT_EQ(check.FindMailPath(true), "CN=Hub/O=Acme!!mail\\jdoe.nsf");
   // An error is written into the protocol.
   NotesEnv("MailFile", "");
   check.txtOutput.SetText("");
@@ -432,6 +473,9 @@ TEST_F(NotesCheckTest, WhereTheHelpFileIsLookedFor) {
       {install + "/", "/nowhere", true, install + "/Ravelin.chm"},
       // Written on Windows: a trailing backslash.
       {install + "\\", "/nowhere", true, install + "/Ravelin.chm"},
+      {install, "/nowhere", true, install + "/Ravelin.chm"},
+      // Never a file of the current folder.
+      {"Ravelin3/", install, true, ""},
       {"", install, true, install + "/Ravelin.chm"},
       {install + "/", install, false, ""},
   };

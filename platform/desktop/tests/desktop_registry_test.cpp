@@ -14,6 +14,7 @@
 #include "shared/automation_error.h"
 #include "shared/settings.h"
 #include "shared/testing/fake_platform.h"
+#include "shared/testing/hive_text.h"
 
 namespace rv::desktop {
 namespace {
@@ -72,12 +73,13 @@ TEST_F(DesktopRegistryTest, WritesAreSeenByAnotherInstanceAndLandInTheFile) {
             registry_error::kFileNotFound);
 
   std::string file = *ReadStateFile(Paths().UserHive());
-  EXPECT_EQ(file,
+  EXPECT_EQ(file.substr(0, 2), "\xFF\xFE");
+  EXPECT_EQ(rv::testing::HiveText(file),
             "Windows Registry Editor Version 5.00\n\n"
             "[HKEY_CURRENT_USER\\Software]\n\n"
             "[HKEY_CURRENT_USER\\Software\\Ravelin3]\n\n"
             "[HKEY_CURRENT_USER\\Software\\Ravelin3\\Settings]\n"
-            "\"LNMaxDocs\"=dword:0000001f\n");
+            "\"LNMaxDocs\"=dword:0000001f\n\n");
   EXPECT_FALSE(fs::exists(Paths().MachineHive()));
 }
 
@@ -94,6 +96,16 @@ TEST_F(DesktopRegistryTest, AnswersWithTheRegistrysErrorCodes) {
             registry_error::kFileNotFound);
   EXPECT_EQ(registry.CreateKey(Hive::kCurrentUser, "A\\\\B", nullptr),
             registry_error::kInvalidParameter);
+  // Keys nest at most 512 levels, as on Windows.
+  std::string deep = "K";
+  for (int i = 1; i < 512; ++i) deep += "\\K";
+  EXPECT_EQ(registry.CreateKey(Hive::kCurrentUser, deep, nullptr), 0);
+  EXPECT_EQ(registry.CreateKey(Hive::kCurrentUser, deep + "\\K", nullptr),
+            registry_error::kInvalidParameter);
+  EXPECT_EQ(registry.SetValue(Hive::kCurrentUser, deep + "\\K", "x", Text("y")),
+            registry_error::kInvalidParameter);
+  EXPECT_FALSE(registry.KeyExists(Hive::kCurrentUser, deep + "\\K"));
+  EXPECT_EQ(registry.DeleteKey(Hive::kCurrentUser, "K"), 0);
   EXPECT_EQ(registry.DeleteKey(Hive::kCurrentUser, ""), registry_error::kAccessDenied);
   ASSERT_EQ(registry.CreateKey(Hive::kCurrentUser, "A\\B\\C", nullptr), 0);
   EXPECT_EQ(registry.SetValue(Hive::kCurrentUser, "A", "bad\nname", Text("y")),
@@ -108,6 +120,40 @@ TEST_F(DesktopRegistryTest, AnswersWithTheRegistrysErrorCodes) {
   EXPECT_TRUE(registry.KeyExists(Hive::kCurrentUser, "A"));
   EXPECT_FALSE(registry.KeyExists(Hive::kCurrentUser, "A\\B\\C"));
   EXPECT_EQ(registry.Flush(Hive::kCurrentUser), 0);
+}
+
+TEST_F(DesktopRegistryTest, ABatchReachesTheFileInOneWriteAndEachChangeAnswersAsAlone) {
+  DesktopRegistry registry(Paths());
+  DesktopRegistry other(Paths());
+  ASSERT_EQ(registry.CreateKey(Hive::kCurrentUser, kSettingsKey, nullptr), 0);
+  ASSERT_EQ(registry.SetValue(Hive::kCurrentUser, kSettingsKey, "COM", Text("X")), 0);
+  const std::optional<std::string> old_file = ReadStateFile(Paths().UserHive());
+
+  for (bool write : {false, true}) {
+    SCOPED_TRACE(write ? "written" : "dropped");
+    registry.BeginWriteBatch(Hive::kCurrentUser);
+    EXPECT_EQ(registry.SetValue(Hive::kCurrentUser, kSettingsKey, "COM", Text("D")), 0);
+    EXPECT_EQ(registry.SetValue(Hive::kCurrentUser, kSettingsKey, "LNMaxDocs", Dword(35)), 0);
+    EXPECT_EQ(registry.SetValue(Hive::kCurrentUser, "Missing", "x", Text("y")),
+              registry_error::kFileNotFound);
+    EXPECT_EQ(registry.SetValue(Hive::kCurrentUser, kSettingsKey, "bad\nname", Text("y")),
+              registry_error::kInvalidParameter);
+    // The batch sees its own changes; the file (and another program) does not yet.
+    RegistryValue value;
+    ASSERT_EQ(registry.QueryValue(Hive::kCurrentUser, kSettingsKey, "COM", &value), 0);
+    EXPECT_EQ(value, Text("D"));
+    EXPECT_EQ(ReadStateFile(Paths().UserHive()), old_file);
+    ASSERT_EQ(other.QueryValue(Hive::kCurrentUser, kSettingsKey, "COM", &value), 0);
+    EXPECT_EQ(value, Text("X"));
+    registry.EndWriteBatch(Hive::kCurrentUser, write);
+
+    ASSERT_EQ(other.QueryValue(Hive::kCurrentUser, kSettingsKey, "COM", &value), 0);
+    EXPECT_EQ(value, Text(write ? "D" : "X"));
+    EXPECT_EQ(other.QueryValue(Hive::kCurrentUser, kSettingsKey, "LNMaxDocs", &value),
+              write ? 0 : registry_error::kFileNotFound);
+  }
+  // The lock is free again: the next change goes straight through.
+  EXPECT_EQ(other.SetValue(Hive::kCurrentUser, kSettingsKey, "WP", Text("P")), 0);
 }
 
 TEST_F(DesktopRegistryTest, AMalformedHiveFailsTheWriteAndStaysAsItWas) {

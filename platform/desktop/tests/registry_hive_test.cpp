@@ -3,10 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "shared/automation_error.h"
+#include "shared/testing/hive_text.h"
 
 namespace rv::desktop {
 namespace {
@@ -86,21 +88,127 @@ TEST(RegistryHiveTest, EveryTypeRoundTripsAndIsWrittenInTheEditorsForm) {
     RegistryHive hive(kRoot);
     hive.CreateKey(kKey);
     ASSERT_TRUE(hive.SetValue(kKey, c.name, c.value));
-    std::string text = hive.Write();
+    std::string text = hive.Text();
     EXPECT_THAT(text,
                 HasSubstr("\n[HKEY_CURRENT_USER\\Software\\Ravelin3\\Settings]\n" + c.line + "\n"));
     RegistryHive back = ParseText(text);
     ASSERT_NE(back.FindValue(kKey, c.name), nullptr);
     EXPECT_EQ(*back.FindValue(kKey, c.name), c.value);
     EXPECT_EQ(back, hive);
-    EXPECT_EQ(back.Write(), text);
+    EXPECT_EQ(back.Text(), text);
   }
+}
+
+// The hive file as the registry editor reads it on import, written here
+// from its rules and not from our reader: a UTF-16LE file with its mark,
+// CR LF after every line, the header, keys in brackets, "name"="text" with
+// \\ and \" as the only escapes, dword:, and hex lists continued with "\"
+// at a line's end and two blanks in front of the next.
+struct EditorImport {
+  std::map<std::string, std::map<std::string, std::string>> keys;  // key -> name -> data
+  std::string error;
+};
+
+EditorImport ImportAsTheEditorDoes(const std::string& file) {
+  EditorImport import;
+  if (file.size() < 2 || file.substr(0, 2) != "\xFF\xFE") return {{}, "no UTF-16LE mark"};
+  if (file.size() % 2 != 0) return {{}, "odd length"};
+  std::string text = rv::testing::Utf16LeToUtf8(file.substr(2));
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) return {{}, "a line without CR LF"};
+    std::string line = text.substr(start, end - start);
+    if (line.find_first_of("\r\n") != std::string::npos) return {{}, "a bare CR or LF"};
+    lines.push_back(line);
+    start = end + 2;
+  }
+  if (lines.empty() || lines[0] != "Windows Registry Editor Version 5.00") return {{}, "header"};
+  if (lines.back() != "") return {{}, "no blank line at the end"};
+  std::string key;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    std::string line = lines[i];
+    if (line.empty()) continue;
+    if (line.front() == '[') {
+      key = line.substr(1, line.size() - 2);
+      import.keys[key];
+      continue;
+    }
+    // "name"=data
+    std::string name;
+    std::size_t p = 1;
+    for (; line[p] != '"'; ++p) {
+      if (line[p] == '\\') ++p;
+      name += line[p];
+    }
+    std::string data = line.substr(p + 2);
+    if (data.front() == '"') {
+      std::string value;
+      for (std::size_t q = 1; q + 1 < data.size(); ++q) {
+        if (data[q] == '\\') {
+          if (data[q + 1] != '\\' && data[q + 1] != '"') return {{}, "an escape regedit lacks"};
+          ++q;
+        }
+        value += data[q];
+      }
+      import.keys[key][name] = "sz:" + value;
+      continue;
+    }
+    while (!data.empty() && data.back() == '\\') {
+      if (lines[i + 1].substr(0, 2) != "  ") return {{}, "a continuation without indent"};
+      data = data.substr(0, data.size() - 1) + lines[++i].substr(2);
+    }
+    import.keys[key][name] = data;
+  }
+  return import;
+}
+
+TEST(RegistryHiveTest, TheFileIsWhatTheRegistryEditorImports) {
+  RegistryHive hive(kRoot);
+  ASSERT_TRUE(hive.CreateKey("Software\\Ravelin3\\Settings"));
+  std::vector<std::uint8_t> long_binary(40, 0xab);
+  hive.SetValue(kKey, "User", Text("Jörg Müller ä €"));
+  hive.SetValue(kKey, "MainDir", Text("C:\\Programme\\Ravelin3\\"));
+  hive.SetValue(kKey, "Quote", Text("say \"hi\""));
+  hive.SetValue(kKey, "Emoji", Text("\xF0\x9F\x98\x80"));
+  hive.SetValue(kKey, "Größe", Dword(30));
+  hive.SetValue(kKey, "Blob", Bytes(RegistryType::kBinary, long_binary));
+  hive.CreateKey("Software\\Ravelin3\\Kestrel\\Überblick");
+  std::string file = hive.Write();
+
+  EditorImport import = ImportAsTheEditorDoes(file);
+  ASSERT_EQ(import.error, "");
+  const std::string settings = "HKEY_CURRENT_USER\\Software\\Ravelin3\\Settings";
+  ASSERT_EQ(import.keys.count(settings), 1u);
+  std::map<std::string, std::string> values = import.keys[settings];
+  EXPECT_EQ(values["User"], "sz:Jörg Müller ä €");
+  EXPECT_EQ(values["MainDir"], "sz:C:\\Programme\\Ravelin3\\");
+  EXPECT_EQ(values["Quote"], "sz:say \"hi\"");
+  EXPECT_EQ(values["Emoji"], "sz:\xF0\x9F\x98\x80");
+  EXPECT_EQ(values["Größe"], "dword:0000001e");
+  std::string blob = "hex:ab";
+  for (int i = 1; i < 40; ++i) blob += ",ab";
+  EXPECT_EQ(values["Blob"], blob);
+  EXPECT_EQ(import.keys.count("HKEY_CURRENT_USER\\Software\\Ravelin3\\Kestrel\\Überblick"), 1u);
+  // The "ä" is one UTF-16 unit in the file, not the two bytes of UTF-8
+  // that an editor reading the file as ANSI shows as "Ã¤".
+  EXPECT_NE(file.find(std::string("\xE4\x00", 2)), std::string::npos);
+  EXPECT_EQ(file.find("\xC3\xA4"), std::string::npos);
+
+  // Both forms read back to the same hive, and the file writes the same again.
+  EXPECT_EQ(ParseText(file), hive);
+  EXPECT_EQ(ParseText(hive.Text()), hive);
+  EXPECT_EQ(ParseText(file).Write(), file);
+  EXPECT_EQ(rv::testing::HiveText(file), hive.Text() + "\n");
 }
 
 TEST(RegistryHiveTest, AnEmptyHiveIsTheHeaderLineAlone) {
   RegistryHive hive(kRoot);
-  EXPECT_EQ(hive.Write(), "Windows Registry Editor Version 5.00\n");
+  EXPECT_EQ(hive.Text(), "Windows Registry Editor Version 5.00\n");
+  EXPECT_EQ(rv::testing::HiveText(hive.Write()), "Windows Registry Editor Version 5.00\n\n");
   EXPECT_EQ(ParseText(hive.Write()), hive);
+  EXPECT_EQ(ParseText(hive.Text()), hive);
   EXPECT_EQ(ParseText(""), hive);
 }
 
@@ -165,7 +273,7 @@ TEST(RegistryHiveTest, NamesAreCaseInsensitiveAndKeepTheirFirstSpelling) {
   EXPECT_EQ(key->values[0].value, Text("P"));
   EXPECT_EQ(key->values[1].name, "Ärger");
   EXPECT_EQ(key->values[1].value, Text("2"));
-  std::string text = hive.Write();
+  std::string text = hive.Text();
   EXPECT_THAT(text, HasSubstr("[HKEY_CURRENT_USER\\Software\\Ravelin3\\Settings]\n"
                               "\"LNPickList\"=\"P\"\n"));
   // A file that spells the same name twice holds one value, as first spelt.
@@ -248,6 +356,67 @@ TEST(RegistryHiveTest, RefusesWhatAFileCouldNotCarry) {
   EXPECT_FALSE(RegistryHive::IsValidValue(Text("\xE4")));
   // A surrogate pair spelt as two lone halves could not be told from the pair.
   EXPECT_FALSE(RegistryHive::IsValidValue(Text("\xED\xA0\x80\xED\xB0\x80")));
+}
+
+// "A\\A\\...": a key path of `depth` levels.
+std::string DeepPath(std::size_t depth) {
+  std::string path = "K";
+  for (std::size_t i = 1; i < depth; ++i) path += "\\K";
+  return path;
+}
+
+TEST(RegistryHiveTest, KeysNestAtMost512LevelsAsOnWindows) {
+  EXPECT_TRUE(RegistryHive::IsValidKeyPath(DeepPath(kMaxKeyDepth)));
+  EXPECT_FALSE(RegistryHive::IsValidKeyPath(DeepPath(kMaxKeyDepth + 1)));
+  RegistryHive hive(kRoot);
+  EXPECT_TRUE(hive.CreateKey(DeepPath(kMaxKeyDepth)));
+  EXPECT_FALSE(hive.CreateKey(DeepPath(kMaxKeyDepth + 1)));
+  EXPECT_EQ(hive.FindKey(DeepPath(kMaxKeyDepth + 1)), nullptr);
+  for (std::size_t depth : {kMaxKeyDepth + 1, std::size_t{20000}}) {
+    SCOPED_TRACE(depth);
+    std::string file = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\" +
+                       DeepPath(depth) + "]\n\"v\"=\"1\"\n";
+    try {
+      RegistryHive::Parse(file, kRoot, "deep.reg");
+      ADD_FAILURE() << "parsed";
+    } catch (const AutomationError& error) {
+      EXPECT_EQ(error.Number(), kBadHive);
+      EXPECT_THAT(error.Description(), HasSubstr("line 3: a key deeper than 512 levels"));
+    }
+  }
+}
+
+TEST(RegistryHiveTest, AHiveReadAndWrittenUnchangedGivesTheSameText) {
+  const std::string h = "Windows Registry Editor Version 5.00\n";
+  const std::string deep = "[HKEY_CURRENT_USER\\" + DeepPath(kMaxKeyDepth) + "]\n\"v\"=\"1\"\n";
+  const std::pair<const char*, std::string> cases[] = {
+      // Every key on its own line, as the registry editor exports.
+      {"every key listed",
+       h + "\n[HKEY_CURRENT_USER\\Software]\n"
+           "\n[HKEY_CURRENT_USER\\Software\\Ravelin3]\n"
+           "\n[HKEY_CURRENT_USER\\Software\\Ravelin3\\Settings]\n\"A\"=\"1\"\n"},
+      // Parents only implied by the keys below them stay implied.
+      {"parents implied", h + "\n[HKEY_CURRENT_USER\\Software\\Ravelin3\\Settings]\n\"A\"=\"1\"\n"
+                              "\n[HKEY_CURRENT_USER\\Software\\Ravelin3\\Settings\\Sub]\n"},
+      {"a deep key is one line", h + "\n" + deep},
+      {"values at the root", h + "\n[HKEY_CURRENT_USER]\n\"R\"=dword:00000001\n"},
+  };
+  for (const auto& [label, text] : cases) {
+    SCOPED_TRACE(label);
+    RegistryHive hive = ParseText(text);
+    EXPECT_EQ(hive.Text(), text);
+    EXPECT_EQ(ParseText(hive.Text()), hive);
+  }
+  // A key made through the registry operations gets its parents listed, and
+  // a parent whose last implying subkey is deleted keeps a line of its own.
+  RegistryHive implied = ParseText(h + "\n[HKEY_CURRENT_USER\\A\\B]\n");
+  implied.CreateKey("A\\C\\D");
+  EXPECT_EQ(implied.Text(), h + "\n[HKEY_CURRENT_USER\\A\\B]\n\n[HKEY_CURRENT_USER\\A\\C]\n"
+                                "\n[HKEY_CURRENT_USER\\A\\C\\D]\n");
+  implied.DeleteKey("A\\B");
+  implied.DeleteKey("A\\C");
+  EXPECT_EQ(implied.Text(), h + "\n[HKEY_CURRENT_USER\\A]\n");
+  EXPECT_EQ(ParseText(implied.Text()), implied);
 }
 
 }  // namespace

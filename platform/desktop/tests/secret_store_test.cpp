@@ -92,6 +92,27 @@ TEST_F(SecretStoreTest, AKeyFileThatIsNotOursIsNeitherUsedNorReplaced) {
   }
 }
 
+TEST_F(SecretStoreTest, OnlyTheFoldersItCreatesAreMadePrivate) {
+  // An existing folder (the user's config folder) keeps its permissions.
+  std::filesystem::create_directories(dir_ / "config");
+  ::chmod((dir_ / "config").c_str(), 0755);
+  FileSecretStore store(dir_ / "config" / "ravelin3" / "keys" / "secret.key");
+  EXPECT_EQ(store.Unprotect(store.Protect("abc")), "abc");
+  auto mode = [](const std::filesystem::path& folder) {
+    struct stat info {};
+    EXPECT_EQ(::stat(folder.c_str(), &info), 0);
+    return info.st_mode & 0777;
+  };
+  EXPECT_EQ(mode(dir_ / "config"), 0755u);
+  EXPECT_EQ(mode(dir_ / "config" / "ravelin3"), 0700u);
+  EXPECT_EQ(mode(dir_ / "config" / "ravelin3" / "keys"), 0700u);
+
+  // A key folder that cannot be made is an error, and nothing is sealed.
+  std::ofstream(dir_ / "file", std::ios::binary) << "not a folder";
+  EXPECT_THROW(FileSecretStore(dir_ / "file" / "sub" / "secret.key").Protect("abc"),
+               AutomationError);
+}
+
 TEST_F(SecretStoreTest, KeyFileComesFromTheEnvironment) {
   ::setenv("RAVELIN_SECRET_KEY_FILE", "/tmp/given.key", 1);
   EXPECT_EQ(FileSecretStore::DefaultKeyFile(), "/tmp/given.key");

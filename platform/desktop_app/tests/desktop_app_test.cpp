@@ -13,6 +13,7 @@
 #include <unistd.h>  // getpid
 
 #include "shared/platform.h"
+#include "shared/testing/temp_folder.h"
 
 namespace rv::desktop {
 namespace {
@@ -22,18 +23,18 @@ namespace fs = std::filesystem;
 class DesktopAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    desktop_ = fs::path(::testing::TempDir()) / ("rv_desktop_app_" + std::to_string(::getpid()));
-    fs::create_directories(desktop_);
+    // A desktop as rvdesk init makes it: the two registry hives.
+    fs::create_directories(desktop_ / "registry");
+    for (const char* hive : {"HKEY_LOCAL_MACHINE.reg", "HKEY_CURRENT_USER.reg"}) {
+      std::ofstream(desktop_ / "registry" / hive) << "Windows Registry Editor Version 5.00\n";
+    }
     ::setenv("RAVELIN_DESKTOP", desktop_.c_str(), 1);
     ::setenv("RAVELIN_UI", "headless", 1);
   }
-  void TearDown() override {
-    ::unsetenv("RAVELIN_UI_SCRIPT");
-    std::error_code ignored;
-    fs::remove_all(desktop_, ignored);
-  }
+  void TearDown() override { ::unsetenv("RAVELIN_UI_SCRIPT"); }
 
-  fs::path desktop_;
+  testing::TempFolder folder_;
+  fs::path desktop_ = folder_.Path();
 };
 
 TEST_F(DesktopAppTest, AScriptThatCannotBeFollowedEndsTheRunWithItsMessage) {

@@ -28,11 +28,10 @@ CommandResult Rvdesk(const TempDesktop& desktop, std::vector<std::string> args) 
 class RvdeskMm : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* binary_dir = std::getenv("RV_BINARY_DIR");
-    if (!binary_dir ||
-        !std::filesystem::exists(std::filesystem::path(binary_dir) / "tools/rvdesk/rvdesk")) {
-      GTEST_SKIP() << "rvdesk is not built";
-    }
+    // The build makes rvdesk before this test: a missing one is a fault.
+    ASSERT_TRUE(std::filesystem::exists(rv::testing::BuiltFile("tools/rvdesk/rvdesk")))
+        << "rvdesk is not built in " << rv::testing::BuiltFile("").string();
+    ASSERT_EQ(Rvdesk(desktop_, {"init"}).code, 0);
   }
   TempDesktop desktop_;
 };
@@ -70,6 +69,7 @@ TEST_F(RvdeskMm, MapsRoundTripThroughTheCommands) {
   std::filesystem::path file = desktop_.Root() / "Saved.mmap";
   ASSERT_EQ(Rvdesk(desktop_, {"mm", "save", file.string()}).code, 0);
   TempDesktop other;
+  ASSERT_EQ(Rvdesk(other, {"init"}).code, 0);
   ASSERT_EQ(Rvdesk(other, {"mm", "open", file.string(), "--read-only"}).code, 0);
   nlohmann::json reopened = nlohmann::json::parse(Rvdesk(other, {"--json", "mm", "show"}).out);
   EXPECT_TRUE(reopened["read_only"].get<bool>());

@@ -1,5 +1,7 @@
 // Opening a DXL database of 10,000 documents and reading one item of each:
-// DXL megabytes per second and documents per second.
+// DXL megabytes per second and documents per second. Walking a view with
+// GetFirstDocument / GetNextDocument at 1,000 and 10,000 documents: the
+// time per document stays the same when a step costs the same.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +14,7 @@
 
 #include "platform/desktop/desktop.h"
 #include "platform/notes/notes_standin.h"
+#include "shared/notes_component.h"
 #include "shared/platform.h"
 #include "shared/value.h"
 
@@ -44,7 +47,10 @@ std::string GenerateDxl(std::size_t documents) {
   std::string dxl =
       "<?xml version='1.0' encoding='utf-8'?>\n"
       "<database xmlns='http://www.lotus.com/dxl' version='8.5' path='mail/bench.nsf' "
-      "title='Bench'>\n<databaseinfo replicaid='85256A38005F8BFC'/>\n";
+      "title='Bench'>\n<databaseinfo replicaid='85256A38005F8BFC'/>\n"
+      "<view name='By Subject'><noteinfo noteid='11e' unid='11111111111111111111111111111111'/>"
+      "<code event='selection'><formula>SELECT Form = \"Memo\"</formula></code>"
+      "<column itemname='Subject' sort='ascending'/></view>\n";
   for (std::size_t i = 0; i < documents; ++i) {
     dxl += "<document form='Memo'>\n<noteinfo noteid='" + std::to_string(0x900 + i * 4) +
            "' unid='" + Unid(i) +
@@ -100,6 +106,62 @@ void BM_OpenAndReadOneItemEach(benchmark::State& state) {
   std::filesystem::remove_all(root);
 }
 BENCHMARK(BM_OpenAndReadOneItemEach)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A desktop with one generated mail database, removed at the end.
+class BenchDesktop {
+ public:
+  explicit BenchDesktop(std::size_t documents)
+      : root_(std::filesystem::temp_directory_path() /
+              ("rv_view_bench_" + std::to_string(documents))),
+        paths_(root_) {
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(paths_.NotesData() / "mail");
+    std::ofstream(paths_.NotesData() / "mail" / "bench.nsf", std::ios::binary)
+        << GenerateDxl(documents);
+  }
+  ~BenchDesktop() { std::filesystem::remove_all(root_); }
+  const rv::desktop::DesktopPaths& paths() const { return paths_; }
+
+ private:
+  std::filesystem::path root_;
+  rv::desktop::DesktopPaths paths_;
+};
+
+std::size_t Walk(rv::NotesView& view) {
+  std::size_t walked = 0;
+  for (auto document = view.GetFirstDocument(); document;
+       document = view.GetNextDocument(*document)) {
+    ++walked;
+  }
+  return walked;
+}
+
+// The walk alone: the view is built (selected and sorted) before timing.
+void BM_ViewWalk(benchmark::State& state) {
+  const std::size_t documents = static_cast<std::size_t>(state.range(0));
+  BenchDesktop desktop(documents);
+  BenchLocale locale;
+  BenchClock clock;
+  rv::notes::NotesStandIn notes(desktop.paths(), locale, clock);
+  auto view = notes.OpenDatabase("", "mail/bench.nsf")->GetView("By Subject");
+  if (Walk(*view) != documents) state.SkipWithError("the view lacks documents");
+  for (auto _ : state) benchmark::DoNotOptimize(Walk(*view));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * documents));
+}
+BENCHMARK(BM_ViewWalk)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// What a caller meets: a view got afresh, built on first use, then walked.
+void BM_ViewBuildAndWalk(benchmark::State& state) {
+  const std::size_t documents = static_cast<std::size_t>(state.range(0));
+  BenchDesktop desktop(documents);
+  BenchLocale locale;
+  BenchClock clock;
+  rv::notes::NotesStandIn notes(desktop.paths(), locale, clock);
+  auto database = notes.OpenDatabase("", "mail/bench.nsf");
+  for (auto _ : state) benchmark::DoNotOptimize(Walk(*database->GetView("By Subject")));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * documents));
+}
+BENCHMARK(BM_ViewBuildAndWalk)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

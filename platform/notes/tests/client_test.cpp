@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/desktop/journal.h"
+#include "platform/notes/client_state.h"
 #include "platform/notes/dxl.h"
 #include "platform/notes/notes_ini.h"
 #include "platform/notes/notes_names.h"
@@ -13,6 +14,8 @@
 #include "platform/notes/tests/notes_test_support.h"
 #include "shared/automation_error.h"
 #include "shared/notes_component.h"
+#include "shared/testing/fake_platform.h"
+#include "shared/testing/run_process.h"
 
 namespace rv::notes {
 namespace {
@@ -142,7 +145,7 @@ TEST_F(ClientTest, SessionNamesDatesAndDatabases) {
   EXPECT_NEAR(session->CreateDateTime("01/01/90")->Value().serial, MakeDate(1990, 1, 1).serial,
               1e-9);
   EXPECT_THROW(session->CreateDateTime("no date"), AutomationError);
-  EXPECT_EQ(session->CurrentDatabase()->FilePath(), "mail/jdoe.nsf");
+  EXPECT_EQ(session->CurrentDatabase()->FilePath(), "mail\\jdoe.nsf");
   auto missing = session->GetDatabase("", "names.nsf");
   ASSERT_NE(missing, nullptr);
   EXPECT_FALSE(missing->IsOpen());
@@ -167,7 +170,7 @@ TEST_F(ClientTest, TheUIWorkspaceShowsWhatClientXmlHoldsOpen) {
   auto view = workspace->CURRENTVIEW();
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->VIEWNAME(), "People");
-  EXPECT_EQ(view->View()->Parent()->FilePath(), "mail/jdoe.nsf");
+  EXPECT_EQ(view->View()->Parent()->FilePath(), "mail\\jdoe.nsf");
   auto selected = view->Documents();
   ASSERT_EQ(selected->Count(), 2);
   EXPECT_EQ(selected->GetNthDocument(1)->GetItemValue("LastName"), ValueList{Value("Miller")});
@@ -192,30 +195,97 @@ TEST_F(ClientTest, TheUIWorkspaceShowsWhatClientXmlHoldsOpen) {
   Client([](ClientState& client) { client.current_view->name = "Gone"; });
   auto gone = workspace->CURRENTVIEW()->View();
   ASSERT_NE(gone, nullptr);
-  EXPECT_EQ(gone->Parent()->FilePath(), "mail/jdoe.nsf");
+  EXPECT_EQ(gone->Parent()->FilePath(), "mail\\jdoe.nsf");
   EXPECT_EQ(gone->Parent()->GetView("Gone"), nullptr);
   EXPECT_EQ(gone->GetFirstDocument(), nullptr);
 }
 
-TEST_F(ClientTest, ComposingADocumentSavesItAndRecordsIt) {
+TEST_F(ClientTest, AComposedDocumentStaysInItsWindowUntilSomethingSavesIt) {
   RunningClient();
+  std::filesystem::path file = notes_->DatabaseFile("", "mail/jdoe.nsf");
+  const std::string before = ReadFile(file);
   auto workspace = CreateNotesUIWorkspace(*notes_);
   EXPECT_EQ(workspace->COMPOSEDOCUMENT("", "missing.nsf", "Memo"), nullptr);
   auto composed = workspace->COMPOSEDOCUMENT("", "mail/jdoe.nsf", "Memo");
   ASSERT_NE(composed, nullptr);
   std::string unid = composed->Document()->UniversalID();
+  EXPECT_EQ(composed->Document()->GetItemValue("Form"), ValueList{Value("Memo")});
+  EXPECT_EQ(ReadFile(file), before);
+  EXPECT_THROW(FreshStandIn()->OpenDatabase("", "mail/jdoe.nsf")->GetDocumentByUNID(unid),
+               AutomationError);
+
   ClientState client = ReadClientState(paths_->NotesClient());
   ASSERT_EQ(client.composed.size(), 1u);
   EXPECT_EQ(client.composed[0].form, "Memo");
   EXPECT_EQ(client.composed[0].unid, unid);
+  EXPECT_EQ(client.composed[0].database.path, "mail\\jdoe.nsf");
   ASSERT_TRUE(client.current_document);
   EXPECT_EQ(client.current_document->unid, unid);
-  auto reread = FreshStandIn()->OpenDatabase("", "mail/jdoe.nsf")->GetDocumentByUNID(unid);
-  EXPECT_EQ(reread->GetItemValue("Form"), ValueList{Value("Memo")});
   auto entries = desktop::Journal(paths_->Journal()).Read();
   ASSERT_FALSE(entries.empty());
   EXPECT_EQ(entries.back()["event"], "notes document composed");
   EXPECT_EQ(entries.back()["form"], "Memo");
+  EXPECT_EQ(entries.back()["unid"], unid);
+
+  // The next program finds the window with the new, unsaved memo.
+  auto current = CreateNotesUIWorkspace(*FreshStandIn())->CURRENTDOCUMENT();
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(current->Document()->UniversalID(), unid);
+  EXPECT_EQ(current->Document()->GetItemValue("Form"), ValueList{Value("Memo")});
+  EXPECT_FALSE(current->Document()->HasItem("Subject"));
+
+  // Saved, it is the database's document.
+  auto other = FreshStandIn();
+  auto window = CreateNotesUIWorkspace(*other)->CURRENTDOCUMENT();
+  window->Document()->ReplaceItemValue("Subject", {Value("Saved")});
+  window->Document()->CopyToDatabase(*other->OpenDatabase("", "mail/jdoe.nsf"));
+  EXPECT_EQ(CreateNotesUIWorkspace(*FreshStandIn())
+                ->CURRENTDOCUMENT()
+                ->Document()
+                ->GetItemValue("Subject"),
+            ValueList{Value("Saved")});
+}
+
+TEST_F(ClientTest, CreateDateTimeReadsTheCommonSeparatorsInTheRegionalOrder) {
+  RunningClient();
+  rv::testing::FixedLocale german = rv::testing::FixedLocale::Dmy();
+  NotesStandIn in_german(*paths_, german, clock_);
+  struct Row {
+    const char* text;
+    DateTime mdy;  // serial 0: refused
+    DateTime dmy;
+  };
+  const DateTime none{};
+  const Row rows[] = {
+      {"01/01/90", MakeDate(1990, 1, 1), MakeDate(1990, 1, 1)},
+      {"01.01.1990", MakeDate(1990, 1, 1), MakeDate(1990, 1, 1)},
+      {"1-1-90", MakeDate(1990, 1, 1), MakeDate(1990, 1, 1)},
+      {"12/24/26", MakeDate(2026, 12, 24), none},
+      {"24.12.26", none, MakeDate(2026, 12, 24)},
+      {"5/1/2026", MakeDate(2026, 5, 1), MakeDate(2026, 1, 5)},
+      {"2026-12-24", MakeDate(2026, 12, 24), MakeDate(2026, 12, 24)},
+      {"24.12.2026 09:30", none, MakeDateTime({2026, 12, 24, 9, 30, 0})},
+      {"01/01.90", none, none},
+      {"13.13.90", none, none},
+      {"01 01 90", none, none},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    for (NotesStandIn* notes : {notes_.get(), &in_german}) {
+      DateTime expected = notes == notes_.get() ? row.mdy : row.dmy;
+      auto session = CreateNotesSession(*notes);
+      if (expected == none) {
+        try {
+          session->CreateDateTime(row.text);
+          ADD_FAILURE() << "read as a date";
+        } catch (const AutomationError& error) {
+          EXPECT_THAT(error.Description(), HasSubstr("Unable to interpret time or date"));
+        }
+      } else {
+        EXPECT_NEAR(session->CreateDateTime(row.text)->Value().serial, expected.serial, 1e-9);
+      }
+    }
+  }
 }
 
 TEST_F(ClientTest, InitializeChecksThePasswordOfTheUserId) {
@@ -251,6 +321,46 @@ TEST_F(ClientTest, InitializeChecksThePasswordOfTheUserId) {
   EXPECT_EQ(other->UserName(), "CN=John Doe/OU=Sales/O=Acme");
 }
 
+TEST_F(ClientTest, ARunningClientThatSharesItsPasswordLendsTheIdToASessionWithoutOne) {
+  RunningClient();
+  const std::string hash = HashPassword("s3cret");
+  struct Row {
+    const char* name;
+    bool share, running;
+    const char* password;
+    bool opens;
+  };
+  const Row rows[] = {
+      {"shared, empty password", true, true, "", true},
+      {"shared, right password", true, true, "s3cret", true},
+      {"shared, wrong password is still checked", true, true, "wrong", false},
+      {"shared, but the client does not run", true, false, "", false},
+      {"not shared", false, true, "", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Client([&](ClientState& client) {
+      client.password_hash = hash;
+      client.share_password = row.share;
+      client.running = row.running;
+    });
+    auto domino = CreateDominoSession(*notes_);
+    try {
+      domino->Initialize(row.password);
+      EXPECT_TRUE(row.opens);
+    } catch (const AutomationError& error) {
+      EXPECT_FALSE(row.opens);
+      EXPECT_EQ(error.Number(), notes_error::kWrongPassword);
+    }
+    EXPECT_EQ(domino->UserName(), row.opens ? "CN=John Doe/OU=Sales/O=Acme" : "");
+  }
+  // The option is kept in client.xml.
+  Client([](ClientState& client) { client.share_password = true; });
+  EXPECT_TRUE(ReadClientState(paths_->NotesClient()).share_password);
+  Client([](ClientState& client) { client.share_password = false; });
+  EXPECT_FALSE(ReadClientState(paths_->NotesClient()).share_password);
+}
+
 TEST_F(ClientTest, DominoEvaluatesFormulasAndOpensTheMailDatabase) {
   RunningClient();
   testing::WriteFile(paths_->NotesIni(), "[Notes]\nMailServer=\nMailFile=mail/jdoe.nsf\n");
@@ -258,7 +368,7 @@ TEST_F(ClientTest, DominoEvaluatesFormulasAndOpensTheMailDatabase) {
   domino->Initialize("");
   auto mail = domino->GetDbDirectory("")->OpenMailDatabase();
   ASSERT_TRUE(mail->IsOpen());
-  EXPECT_EQ(mail->FilePath(), "mail/jdoe.nsf");
+  EXPECT_EQ(mail->FilePath(), "mail\\jdoe.nsf");
   auto memo = mail->GetDocumentByUNID(kMemo);
   EXPECT_EQ(domino->Evaluate("Subject + \"!\"", memo.get()),
             ValueList{Value("Quarterly figures!")});
@@ -306,6 +416,41 @@ TEST_F(ClientTest, ADamagedClientFileIsAClearError) {
   } catch (const AutomationError& error) {
     EXPECT_THAT(error.Description(), HasSubstr("client.xml"));
     EXPECT_THAT(error.Description(), HasSubstr("line 3"));
+  }
+}
+
+TEST(ClientStateFile, NumbersOutOfRangeAreRefusedNotCut) {
+  struct Case {
+    const char* client;
+    const char* message;  // empty: read as written
+  };
+  const Case cases[] = {
+      {"<client build='2147483647'/>", ""},
+      {"<client build='2147483648'/>", "'build' must be a whole number from 0 to 2147483647"},
+      {"<client build='99999999999999999999'/>", "'build' must be a whole number"},
+      {"<client build='-1'/>", "'build' must be a whole number"},
+      {"<client build='405x'/>", "not \"405x\""},
+      {"<client build=''/>", "'build' must be a whole number"},
+      {"<client><window handle='9223372036854775807'/></client>", ""},
+      {"<client><window handle='9223372036854775808'/></client>",
+       "'handle' must be a whole number"},
+  };
+  rv::testing::TempFolder folder("client-numbers");
+  std::filesystem::path file = folder.Path() / "client.xml";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.client);
+    testing::WriteFile(file, c.client);
+    if (std::string(c.message).empty()) {
+      EXPECT_NO_THROW(ReadClientState(file));
+      continue;
+    }
+    try {
+      ReadClientState(file);
+      ADD_FAILURE() << "read";
+    } catch (const AutomationError& error) {
+      EXPECT_THAT(error.Description(), HasSubstr("client.xml is damaged"));
+      EXPECT_THAT(error.Description(), HasSubstr(c.message));
+    }
   }
 }
 

@@ -64,7 +64,13 @@ class DatabaseTest : public testing::NotesDesktopTest {
 
 TEST_F(DatabaseTest, DatabaseProperties) {
   EXPECT_EQ(mail_->Server(), "");
-  EXPECT_EQ(mail_->FilePath(), "mail/jdoe.nsf");
+  EXPECT_EQ(mail_->FilePath(), "mail\\jdoe.nsf");
+  // One spelling however the path was written; a full path outside the data
+  // folder stays the file-system path it is.
+  EXPECT_EQ(notes_->OpenDatabase("", " mail\\jdoe.nsf")->FilePath(), "mail\\jdoe.nsf");
+  EXPECT_EQ(notes_->OpenDatabase("", "a/b/c.nsf")->FilePath(), "a\\b\\c.nsf");
+  EXPECT_EQ(notes_->OpenDatabase("", mail_file_.string())->FilePath(), mail_file_.string());
+  EXPECT_TRUE(notes_->OpenDatabase("", mail_file_.string())->IsOpen());
   EXPECT_EQ(mail_->ReplicaID(), "85256A38005F8BFC");
   EXPECT_EQ(mail_->Title(), "John Doe Mail");
   auto missing = notes_->OpenDatabase("", "nothing.nsf");
@@ -100,7 +106,7 @@ TEST_F(DatabaseTest, ViewsSelectWithTheirFormulaAndSortByTheFirstSortedColumn) {
   EXPECT_EQ(people->Name(), "People");
   EXPECT_EQ(people->UniversalID(), "11111111111111111111111111111111");
   EXPECT_EQ(people->SelectionFormula(), "SELECT Form = \"Person\"");
-  EXPECT_EQ(people->Parent()->FilePath(), "mail/jdoe.nsf");
+  EXPECT_EQ(people->Parent()->FilePath(), "mail\\jdoe.nsf");
   EXPECT_EQ(mail_->GetView("No such view"), nullptr);
 }
 
@@ -161,7 +167,7 @@ TEST_F(DatabaseTest, ItemValuesAsNotesGivesThem) {
   for (const auto& item : memo->Items()) names.push_back(item->Name());
   EXPECT_THAT(names, ElementsAre("Form", "Subject", "SendTo", "Categories", "Priority", "Sizes",
                                  "DueDate", "StartDate", "Reminders", "Body", "$FILE"));
-  EXPECT_EQ(memo->ParentDatabase()->FilePath(), "mail/jdoe.nsf");
+  EXPECT_EQ(memo->ParentDatabase()->FilePath(), "mail\\jdoe.nsf");
   try {
     mail_->GetDocumentByUNID("0123456789ABCDEF0123456789ABCDEF");
     ADD_FAILURE() << "no error";

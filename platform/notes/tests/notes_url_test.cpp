@@ -8,6 +8,7 @@
 #include "platform/desktop/journal.h"
 #include "platform/notes/client_state.h"
 #include "platform/notes/tests/notes_test_support.h"
+#include "shared/notes_component.h"
 
 namespace rv::notes {
 namespace {
@@ -59,7 +60,9 @@ TEST_F(NotesUrlTest, MakesTheViewOrDocumentOfTheAddressCurrent) {
     ClientState client = State();
     ASSERT_TRUE(client.current_database);
     EXPECT_EQ(client.current_database->server, row.server);
-    EXPECT_EQ(client.current_database->path, "mail/jdoe.nsf");
+    // The path as Notes spells it, as every other way of opening it gives it.
+    EXPECT_EQ(client.current_database->path, "mail\\jdoe.nsf");
+    EXPECT_EQ(CreateNotesSession(*FreshStandIn())->CurrentDatabase()->FilePath(), "mail\\jdoe.nsf");
     if (row.view.empty()) {
       EXPECT_FALSE(client.current_view);
     } else {

@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -26,6 +28,11 @@ struct Outcome {
 
 class RvdeskNotesTest : public testing::NotesDesktopTest {
  protected:
+  void SetUp() override {
+    testing::NotesDesktopTest::SetUp();
+    ASSERT_EQ(Rvdesk({"init"}).status, 0);
+  }
+
   // Runs rvdesk on the test desktop; no shell is involved.
   Outcome Rvdesk(std::vector<std::string> args) {
     args.insert(args.begin(), {"--desktop", root_.string()});
@@ -115,6 +122,13 @@ TEST_F(RvdeskNotesTest, ClientEnvironmentAndBadInput) {
   EXPECT_EQ(state["build"], 450);
   EXPECT_EQ(state["password"], true);
   EXPECT_THAT(testing::ReadFile(paths_->NotesClient()), ::testing::Not(HasSubstr("\"pw\"")));
+  EXPECT_EQ(state["share_password"], false);
+  Outcome shared = Rvdesk({"--json", "notes", "client", "--share-password", "yes"});
+  ASSERT_EQ(shared.status, 0);
+  EXPECT_EQ(nlohmann::json::parse(shared.out)["share_password"], true);
+  EXPECT_TRUE(ReadClientState(paths_->NotesClient()).share_password);
+  EXPECT_EQ(Rvdesk({"notes", "client", "--share-password", "sometimes"}).status, 2);
+  EXPECT_TRUE(ReadClientState(paths_->NotesClient()).share_password);
   EXPECT_EQ(Rvdesk({"notes", "client", "--running", "maybe"}).status, 2);
   EXPECT_EQ(Rvdesk({"notes", "client", "--build", "12x"}).status, 2);
 
@@ -135,6 +149,50 @@ TEST_F(RvdeskNotesTest, ClientEnvironmentAndBadInput) {
             0);
   EXPECT_EQ(FreshStandIn()->OpenDatabase("Apps", "crm.nsf")->Server(), "CN=Apps/O=Acme");
   EXPECT_EQ(Rvdesk({"notes", "docs", "crm.nsf"}).status, 1);  // not local
+}
+
+TEST_F(RvdeskNotesTest, ImportKeepsEveryDatabaseInsideTheDataFolder) {
+  // The export names where it goes; a path that is absolute or climbs out
+  // would overwrite a file anywhere. `--as` follows the same rule.
+  std::string mail = testing::ReadFile(DataFile("mail.dxl"));
+  std::filesystem::path victim = root_.parent_path() / ("victim-" + root_.filename().string());
+  struct Case {
+    const char* name;
+    std::string dxl_path;
+    std::vector<std::string> options;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"absolute in the export", victim.string(), {}, false},
+      {"climbing in the export", "../" + victim.filename().string(), {}, false},
+      {"backslashes climbing", "..\\..\\" + victim.filename().string(), {}, false},
+      {"drive letter", "C:\\Windows\\win.nsf", {}, false},
+      {"absolute --as", "mail/jdoe.nsf", {"--as", victim.string()}, false},
+      {"climbing --as", "mail/jdoe.nsf", {"--as", "mail/../../x.nsf"}, false},
+      {"climbing on a server", "mail/jdoe.nsf", {"--as", "../x.nsf", "--server", "Apps"}, false},
+      {"folder inside", "archive/2024/old.nsf", {}, true},
+      {"dot part inside", "mail/jdoe.nsf", {"--as", "./mail/./copy.nsf"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string dxl = mail;
+    std::string from = "path='mail/jdoe.nsf'";
+    dxl.replace(dxl.find(from), from.size(), "path='" + c.dxl_path + "'");
+    std::filesystem::path file = root_ / "export.dxl";
+    std::ofstream(file, std::ios::binary) << dxl;
+    std::vector<std::string> args = {"notes", "import", file.string()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.begin(), {"--desktop", root_.string()});
+    rv::testing::ProcessResult run =
+        rv::testing::RunProcess(rv::testing::BuiltFile("tools/rvdesk/rvdesk"), args);
+    EXPECT_EQ(run.code, c.accepted ? 0 : 1) << run.err;
+    if (!c.accepted) {
+      EXPECT_THAT(run.err, HasSubstr("is absolute or leaves the data folder"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(victim));
+  }
+  EXPECT_TRUE(std::filesystem::exists(paths_->NotesData() / "archive/2024/old.nsf"));
+  EXPECT_TRUE(std::filesystem::exists(paths_->NotesData() / "mail/copy.nsf"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/ui_headless/desktop_ui.h"
 #include "platform/ui_headless/headless_renderer.h"
 #include "shared/forms.h"
+#include "shared/testing/temp_folder.h"
 
 namespace rv::desktop {
 namespace {
@@ -130,6 +131,65 @@ TEST_F(HeadlessUi, ScriptDrivesEveryControlKindAndTheJournalKeepsNoPassword) {
   std::ifstream raw(dir_ / "journal.jsonl");
   std::string text((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
   EXPECT_THAT(text, ::testing::Not(HasSubstr("s3cret")));
+}
+
+TEST_F(HeadlessUi, EachDialogIsOneReadableLineOnStderrWithoutThePassword) {
+  DesktopUi& ui = MakeUi(R"js([
+    {"form": "frmLogin", "actions": [{"set": "txtSecret", "text": "s3cret!"}, {"click": "cmdOK"}]},
+    {"msgbox": "no"},
+    {"inputbox": "Hub/Acme", "match": "server"}
+  ])js");
+  ::testing::internal::CaptureStderr();
+  frmLogin form;
+  ui.ShowModal(form);
+  ui.MessageBox("1011: \r\nObject required\r\n\r\nTry again?", mb::kYesNo, "Ravelin");
+  ui.InputBox("Which server?", "Ravelin", "");
+  ui.InputBox("Your name?", "Ravelin", "Jo");
+  std::string err = ::testing::internal::GetCapturedStderr();
+  std::string program = Journal::ProgramName();
+  EXPECT_EQ(err, program + ": form frmLogin \"Login to Notes\": closed by cmdOK\n" + program +
+                     ": message box \"Ravelin\": 1011: Object required Try again? -> no\n" +
+                     program + ": input box \"Ravelin\": Which server? -> \"Hub/Acme\"\n" +
+                     program + ": input box \"Ravelin\": Your name? -> cancelled\n");
+  EXPECT_THAT(err, ::testing::Not(HasSubstr("s3cret")));
+}
+
+TEST_F(HeadlessUi, AProgressWindowIsJournaledOnceOpenAndOnceClosedAndTheScriptCancels) {
+  DesktopUi& ui = MakeUi(R"js({"progress": "cancel", "after": 3})js");
+  ::testing::internal::CaptureStderr();
+  int done = 0;
+  {
+    std::unique_ptr<ProgressWindow> progress =
+        ui.OpenProgress("Ravelin", "Importing document 1 of 60", "Cancel", 60);
+    ASSERT_NE(progress, nullptr);
+    for (done = 1; done <= 60; ++done) {
+      progress->Update(done, "Importing document " + std::to_string(done + 1) + " of 60");
+      if (progress->CancelRequested()) break;
+    }
+    EXPECT_TRUE(progress->CancelRequested());  // it stays pressed
+  }
+  EXPECT_EQ(done, 3);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  std::vector<json> entries = Entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0]["event"], "progress");
+  EXPECT_EQ(entries[0]["state"], "open");
+  EXPECT_EQ(entries[0]["text"], "Importing document 1 of 60");
+  EXPECT_EQ(entries[0]["total"], 60);
+  EXPECT_EQ(entries[1]["state"], "closed");
+  EXPECT_EQ(entries[1]["done"], 3);
+  EXPECT_EQ(entries[1]["cancelled"], true);
+  std::string program = Journal::ProgramName();
+  EXPECT_EQ(err, program +
+                     ": progress window \"Ravelin\": Importing document 1 of 60 (Cancel stops "
+                     "after the current step)\n" +
+                     program + ": progress window \"Ravelin\" closed: 3 of 60 done, cancelled\n");
+
+  // Without an entry nobody presses Cancel.
+  DesktopUi& plain = MakeUi("");
+  std::unique_ptr<ProgressWindow> progress = plain.OpenProgress("Ravelin", "Step 1", "Cancel", 2);
+  progress->Update(1, "Step 2");
+  EXPECT_FALSE(progress->CancelRequested());
 }
 
 TEST_F(HeadlessUi, LeavingABoxRunsItsValidateHandler) {
@@ -263,6 +323,10 @@ TEST_F(HeadlessUi, BadScriptsGiveClearErrors) {
        "\"index\" or an \"item\""},
       {R"js({"msgbox": "maybe"})js", "\"msgbox\" is one of"},
       {R"js({"inputbox": 3})js", "null for cancel"},
+      {R"js({"progress": "stop"})js", "\"progress\" is \"cancel\""},
+      {R"js({"progress": "cancel", "after": -1})js", "\"after\" is a number of steps"},
+      {R"js({"progress": "cancel", "after": "3"})js", "\"after\" is a number of steps"},
+      {R"js({"progress": "cancel", "msgbox": "ok"})js", "exactly one of"},
   };
   for (const Case& c : parse_cases) {
     SCOPED_TRACE(c.script);
@@ -307,7 +371,8 @@ TEST_F(HeadlessUi, BadScriptsGiveClearErrors) {
 }
 
 TEST(DesktopUiChooser, EnvironmentChoosesTheRendererAndNothingShownLoadsNoQt) {
-  std::filesystem::path journal = std::filesystem::temp_directory_path() / "rv_chooser.jsonl";
+  testing::TempFolder folder;
+  std::filesystem::path journal = folder.Path() / "journal.jsonl";
   ::setenv("RAVELIN_UI", "headless", 1);
   {
     DesktopUi ui{Journal(journal)};
@@ -322,7 +387,7 @@ TEST(DesktopUiChooser, EnvironmentChoosesTheRendererAndNothingShownLoadsNoQt) {
   ::setenv("RAVELIN_UI_QT_PLUGIN", "/nonexistent/librv_ui_qt.so", 1);
   {
     DesktopUi ui{Journal(journal)};
-    EXPECT_THROW(ui.RendererName(), UiScriptError);
+    EXPECT_THROW(ui.RendererName(), UiUnavailableError);
   }
   ::unsetenv("RAVELIN_UI_QT_PLUGIN");
   ::setenv("RAVELIN_UI", "headless", 1);

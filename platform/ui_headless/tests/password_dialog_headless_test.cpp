@@ -14,6 +14,7 @@
 #include "platform/ui_headless/headless_renderer.h"
 #include "shared/password_dialog.h"
 #include "shared/settings.h"
+#include "shared/testing/hive_text.h"
 
 namespace rv::desktop {
 namespace {
@@ -65,7 +66,8 @@ TEST(PasswordDialogHeadless, ScriptedSaveLeavesAProtectedPasswordAndNoTraceOfIt)
   EXPECT_EQ(secrets.Unprotect(th.AsText()), "Tr0ub4dor");
   EXPECT_EQ(SavedPassword(context), "Tr0ub4dor");
 
-  std::string user_hive = Slurp(dir / "HKEY_CURRENT_USER.reg");
+  std::string user_hive = rv::testing::HiveText(Slurp(dir / "HKEY_CURRENT_USER.reg"));
+  EXPECT_THAT(user_hive, HasSubstr("\"TH\"=\"" + th.AsText() + "\""));
   std::string journal = Slurp(dir / "journal.jsonl");
   EXPECT_THAT(journal, HasSubstr("\"form\":\"frmPassword\""));
   EXPECT_THAT(journal, HasSubstr("\"closed_by\":\"cmdOK\""));

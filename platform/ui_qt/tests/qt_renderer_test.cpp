@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -244,6 +245,35 @@ TEST_F(QtDialogs, MessageBoxesFollowTheStyleFlags) {
       }
     });
     EXPECT_EQ(renderer_->MessageBox("Saved.", c.style, "Ravelin"), c.answer);
+  }
+}
+
+TEST_F(QtDialogs, TheProgressWindowFollowsTheStepsAndItsCancelButtonIsSeenAtTheNextCheck) {
+  EXPECT_EQ(renderer_->Start(), "");  // offscreen: no display to ask
+  std::unique_ptr<ProgressWindow> progress =
+      renderer_->OpenProgress("Ravelin", "Importing document 1 of 60", "Abbrechen", 60);
+  QProgressDialog* dialog = nullptr;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* found = qobject_cast<QProgressDialog*>(widget)) dialog = found;
+  }
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->windowTitle(), "Ravelin");
+  EXPECT_EQ(dialog->labelText(), "Importing document 1 of 60");
+  EXPECT_EQ(dialog->maximum(), 60);
+  progress->Update(12, "Importing document 13 of 60");
+  EXPECT_EQ(dialog->value(), 12);
+  EXPECT_EQ(dialog->labelText(), "Importing document 13 of 60");
+  EXPECT_FALSE(progress->CancelRequested());
+
+  QPushButton* cancel = dialog->findChild<QPushButton*>();
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_EQ(cancel->text(), "Abbrechen");
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  EXPECT_TRUE(progress->CancelRequested());
+  progress.reset();
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    EXPECT_EQ(qobject_cast<QProgressDialog*>(widget), nullptr) << "the window outlived its job";
   }
 }
 

@@ -24,6 +24,7 @@ class NotesEvalTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_NE(std::getenv("RV_BINARY_DIR"), nullptr) << "RV_BINARY_DIR is not set";
     fs::create_directories(root_ / "desktop" / "notes");
+    ASSERT_EQ(RunRaw({"init"}).code, 0);
   }
 
   // rvdesk notes eval ARGS...

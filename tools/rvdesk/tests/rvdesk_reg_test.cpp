@@ -11,6 +11,7 @@
 
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/journal.h"
+#include "shared/testing/hive_text.h"
 #include "shared/testing/run_process.h"
 
 namespace {
@@ -18,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using Result = rv::testing::ProcessResult;
+using rv::testing::HiveText;
 using rv::testing::ReadWholeFile;
 
 class RvdeskTest : public ::testing::Test {
@@ -41,8 +43,10 @@ class RvdeskTest : public ::testing::Test {
 TEST_F(RvdeskTest, InitThenSetAndGetADwordCaseInsensitively) {
   ASSERT_EQ(Run({"init"}).code, 0);
   rv::desktop::DesktopPaths paths(desktop_);
-  EXPECT_EQ(ReadWholeFile(paths.UserHive()), "Windows Registry Editor Version 5.00\n");
-  EXPECT_EQ(ReadWholeFile(paths.MachineHive()), "Windows Registry Editor Version 5.00\n");
+  // Empty hives, in the registry editor's UTF-16 form.
+  EXPECT_EQ(HiveText(ReadWholeFile(paths.UserHive())), "Windows Registry Editor Version 5.00\n\n");
+  EXPECT_EQ(HiveText(ReadWholeFile(paths.MachineHive())),
+            "Windows Registry Editor Version 5.00\n\n");
   EXPECT_EQ(ReadWholeFile(paths.NotesIni()), "[Notes]\n");
   EXPECT_TRUE(fs::exists(paths.Journal()));
   EXPECT_TRUE(fs::is_directory(paths.NotesData()));
@@ -54,7 +58,7 @@ TEST_F(RvdeskTest, InitThenSetAndGetADwordCaseInsensitively) {
   Result get = Run({"reg", "get", "HKCU", "Software\\Ravelin3\\Settings", "lnmaxdocs"});
   EXPECT_EQ(get.code, 0) << get.err;
   EXPECT_EQ(get.out, "30\n");
-  EXPECT_THAT(ReadWholeFile(paths.UserHive()),
+  EXPECT_THAT(HiveText(ReadWholeFile(paths.UserHive())),
               HasSubstr("\n[HKEY_CURRENT_USER\\Software\\Ravelin3\\Settings]\n"
                         "\"LNMaxDocs\"=dword:0000001e\n"));
 
@@ -78,8 +82,11 @@ TEST_F(RvdeskTest, MissingValuesAndBadInputAreReported) {
     int code;
     const char* message;
   };
+  std::string deep = "K";
+  for (int i = 0; i < 512; ++i) deep += "\\K";
   const Case cases[] = {
       {{"reg", "get", "HKCU", "Software\\None", "x"}, 1, "no value 'x'"},
+      {{"reg", "set", "HKCU", deep, "n", "v"}, 1, "a key path has at most 512 levels"},
       {{"reg", "get", "HKCR", "Software", "x"}, 2, "unknown hive 'HKCR'"},
       {{"reg", "get", "HKCU", "Software"}, 2, "usage"},
       {{"reg", "set", "HKCU", "Software\\A", "n", "12x", "--dword"}, 2, "no 32-bit number"},
@@ -174,6 +181,45 @@ TEST_F(RvdeskTest, JournalPrintsLinesOrAnArrayAndClears) {
   EXPECT_EQ(Run({"journal", "--clear"}).code, 0);
   EXPECT_EQ(Run({"journal"}).out, "");
   EXPECT_EQ(Run({"journal", "--json"}).out, "[]\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Every command but init needs a desktop made by init; pointed at another
+// folder it says so, names the way to make one and writes nothing there.
+TEST_F(RvdeskTest, CommandsOtherThanInitRefuseAFolderThatIsNoDesktop) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"install"},
+      {"reg", "set", "HKCU", "Software\\Ravelin3\\Settings", "CheckFirst", "0"},
+      {"reg", "show", "HKLM"},
+      {"journal", "--clear"},
+      {"notes", "env", "set", "RVCommand", "MMAPP"},
+      {"notes", "client", "--running", "yes"},
+      {"mm", "new", "Map1"},
+  };
+  for (bool folder_exists : {false, true}) {
+    if (folder_exists) fs::create_directories(desktop_ / "notes");  // a folder, but no desktop
+    for (const std::vector<std::string>& command : commands) {
+      SCOPED_TRACE(command[0] + (command.size() > 1 ? " " + command[1] : ""));
+      Result run = Run(command);
+      EXPECT_EQ(run.code, 1);
+      EXPECT_THAT(run.err,
+                  HasSubstr(folder_exists ? desktop_.string() + " is not a Ravelin desktop (it "
+                                                                "has no registry/"
+                                          : "there is no desktop in " + desktop_.string()));
+      EXPECT_THAT(run.err,
+                  HasSubstr("; make one with: rvdesk --desktop " + desktop_.string() + " init\n"));
+    }
+    EXPECT_EQ(fs::exists(desktop_), folder_exists);
+    if (folder_exists) {
+      EXPECT_FALSE(fs::exists(desktop_ / "registry"));
+      EXPECT_TRUE(fs::is_empty(desktop_ / "notes"));
+    }
+  }
+  ASSERT_EQ(Run({"init"}).code, 0);
+  EXPECT_EQ(Run({"reg", "show", "HKLM"}).code, 0);
 }
 
 }  // namespace

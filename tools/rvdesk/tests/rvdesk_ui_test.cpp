@@ -19,6 +19,8 @@ class RvdeskUi : public ::testing::Test {
     if (!fs::exists(rv::testing::BuiltFile("plugins/librv_ui_qt.so"))) {
       GTEST_SKIP() << "built without the Qt dialogs";
     }
+    std::vector<std::string> init = {"--desktop", (root_ / "desktop").string(), "init"};
+    ASSERT_EQ(rv::testing::RunProcess(rv::testing::BuiltFile("tools/rvdesk/rvdesk"), init).code, 0);
   }
 
   int Run(const std::string& form, const fs::path& out,
