@@ -33,6 +33,10 @@ class MapDouble : public MindManagerDocument {
   std::shared_ptr<MindManagerTopic> TopicByGuid(const std::string&) override { Unused(); }
   bool HasAttributes(const std::string&) override { Unused(); }
   std::shared_ptr<MindManagerAttributes> Attributes(const std::string&) override { Unused(); }
+  std::vector<std::shared_ptr<MindManagerTopic>> TopicsWithAttribute(const std::string&,
+                                                                     const std::string&) override {
+    Unused();
+  }
   std::string Author() override { Unused(); }
   std::string Subject() override { Unused(); }
   int VersionNumber() override { Unused(); }

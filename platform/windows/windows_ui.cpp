@@ -2,8 +2,11 @@
 
 #include "platform/windows/win32.h"
 
+#include <iostream>
+
 #include "platform/ui_headless/form_values.h"
 #include "platform/ui_headless/headless_renderer.h"
+#include "platform/ui_headless/headless_report.h"
 #include "platform/ui_headless/ui_script.h"
 #include "platform/windows/wide.h"
 #include "platform/windows/win_system.h"
@@ -42,6 +45,7 @@ desktop::UiRenderer& WindowsUi::Renderer() {
   }
   renderer_ = std::make_unique<desktop::HeadlessRenderer>(desktop::UiScript::FromEnvironment());
   renderer_name_ = "headless";
+  headless_ = true;
   return *renderer_;
 }
 
@@ -69,6 +73,8 @@ int WindowsUi::MessageBox(const std::string& text, int style, const std::string&
                          {"title", title},
                          {"answer", answer},
                          {"button", desktop::AnswerName(answer)}});
+  Report("message box " + desktop::QuotedLine(title) + ": " + desktop::OneLine(text) + " -> " +
+         desktop::AnswerName(answer));
   return answer;
 }
 
@@ -80,6 +86,8 @@ std::string WindowsUi::InputBox(const std::string& prompt, const std::string& ti
                            {"default", default_text},
                            {"cancelled", !answer.has_value()},
                            {"answer", answer.value_or("")}});
+  Report("input box " + desktop::QuotedLine(title) + ": " + desktop::OneLine(prompt) + " -> " +
+         (answer ? desktop::QuotedLine(*answer) : std::string("cancelled")));
   return answer.value_or("");
 }
 
@@ -115,8 +123,25 @@ void WindowsUi::JournalForm(Form& form, bool shown) {
                        {"shown", shown},
                        {"closed_by", form.ClosedBy().by},
                        {"controls", desktop::FormValues(form)}});
+  Report("form " + form.Name() + " " + desktop::QuotedLine(form.Caption()) + ": " +
+         desktop::ClosedByText(shown ? form.ClosedBy().by : "load"));
+}
+
+void WindowsUi::Report(const std::string& line) {
+  if (headless_) std::cerr << ProgramFileName() << ": " << line << "\n";
 }
 
 ScreenSize WindowsUi::Screen() { return Renderer().Screen(); }
+
+std::unique_ptr<ProgressWindow> WindowsUi::OpenProgress(const std::string& title,
+                                                        const std::string& text,
+                                                        const std::string& cancel_caption,
+                                                        int total) {
+  std::unique_ptr<ProgressWindow> window =
+      Renderer().OpenProgress(title, text, cancel_caption, total);
+  return std::make_unique<desktop::JournaledProgress>(
+      std::move(window), [this](const std::string& event, json fields) { Journal(event, fields); },
+      headless_ ? ProgramFileName() : std::string(), title, text, total);
+}
 
 }  // namespace rv::win

@@ -123,12 +123,17 @@ TEST_F(ProgramsTest, RavelinWithAnArgumentEndsAtOnceAndShowsNothing) {
 
 TEST_F(ProgramsTest, WithoutMindManagerTheLinkerReportsTheStartUpError) {
   Finished run = Start("Ravelin31", "");
-  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.code, 1);
   ASSERT_EQ(run.journal.size(), 1u);
   EXPECT_EQ(run.journal[0]["event"], "msgbox");
   EXPECT_EQ(run.journal[0]["program"], "Ravelin31.exe");
   EXPECT_EQ(run.journal[0]["text"], "1011: \r\nActiveX component can't create object");
   EXPECT_EQ(run.journal[0]["style"], 48);
+  // Run headless, what was shown is on stderr too, as on Linux.
+  EXPECT_NE(run.err.find("Ravelin31.exe: message box \"Ravelin\": 1011: ActiveX component can't "
+                         "create object -> ok"),
+            std::string::npos)
+      << run.err;
 }
 
 TEST_F(ProgramsTest, TheSettingsToolNeedsMindManagerForEveryCommandWord) {
@@ -148,17 +153,19 @@ TEST_F(ProgramsTest, TheSettingsToolNeedsMindManagerForEveryCommandWord) {
 }
 
 TEST_F(ProgramsTest, TheIconInstallerReadsTheInstallationFolderFromTheMachinePart) {
+  // Silent: no message box, the status on stderr.
   Finished missing = Start("Glyphset", "/SILENT");
-  EXPECT_EQ(missing.code, 0);
-  ASSERT_EQ(missing.journal.size(), 0u);
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_EQ(missing.journal.size(), 0u);
+  EXPECT_NE(missing.err.find("Glyphset: NOT_MAINDIR: "), std::string::npos) << missing.err;
 
   Finished asked = Start("Glyphset", "");
   ASSERT_EQ(asked.journal.size(), 1u);
   EXPECT_EQ(asked.journal[0]["text"],
             "The main directory of Ravelin could not be found. Icon installation canceled!");
 
-  // With the installation found, the next step
-  // needs the Domino objects; without them there is nothing to do or say.
+  // With the installation found, the next step needs the Domino objects;
+  // without them nothing is shown and stderr says why.
   fs::path install = dir_ / PathFromUtf8("Programme Größe") / "Ravelin3";
   fs::create_directories(install / "Notes65");
   ASSERT_EQ(SetValueCreatingKey(registry_, Hive::kLocalMachine, kSettingsKey, "MainDir",
@@ -166,8 +173,9 @@ TEST_F(ProgramsTest, TheIconInstallerReadsTheInstallationFolderFromTheMachinePar
             0);
   ASSERT_EQ(SetValue(registry_, Hive::kLocalMachine, kSettingsKey, "Language", 1031), 0);
   Finished installed = Start("Glyphset", "");
-  EXPECT_EQ(installed.code, 0);
+  EXPECT_EQ(installed.code, 1);
   EXPECT_TRUE(installed.journal.empty());
+  EXPECT_NE(installed.err.find("Glyphset: NO_DOMINO: "), std::string::npos) << installed.err;
   // The same with the language missing: the installation is not found.
   ASSERT_EQ(registry_.DeleteValue(Hive::kLocalMachine, kSettingsKey, "Language"), 0);
   Finished no_language = Start("Glyphset", "");
