@@ -50,7 +50,8 @@ bool ProcessIsGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 }  // namespace
 
-void RemoveLeftoverTemporaries(const std::filesystem::path& folder) {
+void RemoveLeftoverTemporaries(const std::filesystem::path& folder,
+                               const std::filesystem::path& writing) {
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return;
   std::vector<std::string> gone;
@@ -61,10 +62,15 @@ void RemoveLeftoverTemporaries(const std::filesystem::path& folder) {
   }
   ::closedir(dir);
   for (const std::string& name : gone) {
-    // Only regular files: a folder of that name is nobody's temporary file.
+    // Only the temporary file of a state file: its file is there (or is the
+    // one written now), and it is a regular file. A user's own "x.tmp-12" in
+    // a folder a map is saved to stays.
+    std::string of = name.substr(0, name.rfind(".tmp-"));
     struct stat info {};
+    bool known = of == writing.filename().string() ||
+                 (::stat((folder / of).c_str(), &info) == 0 && S_ISREG(info.st_mode));
     std::filesystem::path path = folder / name;
-    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path.c_str());
+    if (known && ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path.c_str());
   }
 }
 
@@ -135,7 +141,7 @@ std::optional<std::string> ReadStateFile(const std::filesystem::path& file) {
 void WriteStateFileAtomically(const std::filesystem::path& file, const std::string& bytes) {
   std::error_code ec;
   if (!file.parent_path().empty()) std::filesystem::create_directories(file.parent_path(), ec);
-  RemoveLeftoverTemporaries(file.parent_path());
+  RemoveLeftoverTemporaries(file.parent_path(), file);
   std::filesystem::path temp = file;
   temp += ".tmp-" + std::to_string(::getpid());
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -45,9 +45,12 @@ std::optional<std::string> ReadStateFile(const std::filesystem::path& file);
 void WriteStateFileAtomically(const std::filesystem::path& file, const std::string& bytes);
 
 // Removes the temporary files ("<name>.tmp-<pid>") that writers of the
-// folder left behind when they ended before renaming them; a file whose
-// writer still runs stays. Every write of a state file calls this first.
-void RemoveLeftoverTemporaries(const std::filesystem::path& folder);
+// folder left behind when they ended before renaming them: those whose
+// process is gone and whose <name> is there (or is `writing`, the file about
+// to be written). A file whose writer still runs stays. Every write of a
+// state file calls this first.
+void RemoveLeftoverTemporaries(const std::filesystem::path& folder,
+                               const std::filesystem::path& writing);
 
 // Read-modify-write under the lock: `change` gets the current content
 // (nullopt when absent) and returns the new one; nullopt writes nothing.

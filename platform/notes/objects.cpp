@@ -4,6 +4,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "platform/notes/formula_lookup.h"
 #include "platform/notes/notes_names.h"
 #include "shared/automation_error.h"
 #include "shared/files.h"
@@ -650,12 +651,27 @@ DateTime FormulaDocumentAdapter::Modified() const {
   return own ? own->Note().modified : DateTime{};
 }
 
+std::optional<ValueList> FormulaDocumentAdapter::FirstAuthorsItem() const {
+  for (const std::shared_ptr<NotesItem>& item : document_.Items()) {
+    if (item->Type() == notes_item_type::kAuthors) return item->Values();
+  }
+  return std::nullopt;
+}
+
 formula::Result EvaluateFormula(Store& store, const formula::Formula& formula,
                                 NotesDocument* document) {
   std::optional<FormulaDocumentAdapter> adapter;
-  if (document) adapter.emplace(*document);
+  std::optional<StandInFormulaDatabases> databases;
+  if (document) {
+    adapter.emplace(*document);
+    // @DbLookup and @DbColumn with "" and @DbName mean the document's database.
+    std::shared_ptr<NotesDatabase> parent = document->ParentDatabase();
+    if (parent)
+      databases.emplace(store, formula::DatabaseName{parent->Server(), parent->FilePath()});
+  }
   formula::EvaluationContext context =
       ContextFor(store, adapter ? &*adapter : nullptr, store.Client().user);
+  if (databases) context.databases = &*databases;
   return formula.Evaluate(context);
 }
 

@@ -110,6 +110,7 @@ class FormulaDocumentAdapter : public formula::FormulaDocument {
   std::string NoteId() const override;
   DateTime Created() const override;
   DateTime Modified() const override;
+  std::optional<ValueList> FirstAuthorsItem() const override;
 
  private:
   NotesDocument& document_;

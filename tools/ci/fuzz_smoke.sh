@@ -20,12 +20,14 @@ fi
 failed=0
 for target in $targets; do
   name=$(basename "$target")
-  # The build folder of a target mirrors its source folder.
-  folder=$(dirname "${target#"$build"/}")
+  # The seeds sit in the corpus folder beside the target's source file
+  # (fuzz/NAME.cpp), wherever the target is built.
+  source=$(find "$source_dir" -path "$source_dir/build" -prune -o -path "*/fuzz/$name.cpp" -print |
+    head -n 1)
   corpus="$scratch/$name"
   mkdir -p "$corpus"
-  if [ -d "$source_dir/$folder/fuzz/corpus" ]; then
-    cp -R "$source_dir/$folder/fuzz/corpus/." "$corpus/"
+  if [ -n "$source" ] && [ -d "$(dirname "$source")/corpus" ]; then
+    cp -R "$(dirname "$source")/corpus/." "$corpus/"
   fi
   log="$scratch/$name.log"
   if (cd "$scratch" && "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \

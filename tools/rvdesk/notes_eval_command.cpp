@@ -4,12 +4,14 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 
 #include "platform/desktop/system.h"
 #include "platform/notes/dxl.h"
 #include "platform/notes/formula/formula.h"
+#include "platform/notes/formula_lookup.h"
 #include "platform/notes/notes_ini.h"
 #include "platform/notes/store.h"
 #include "shared/platform.h"
@@ -86,6 +88,12 @@ int RunNotesEval(Invocation& invocation) {
 
   formula::EvaluationContext context;
   context.document = document.get();
+  // With a document, @DbLookup, @DbColumn and @DbName see its database.
+  std::optional<notes::StandInFormulaDatabases> lookups;
+  if (have_db) {
+    lookups.emplace(store, formula::DatabaseName{server, db});
+    context.databases = &*lookups;
+  }
   context.user_name = have_user ? user : store.Client().user;
   context.clock = &clock;
   context.locale = &locale;

@@ -83,6 +83,26 @@ TEST_F(DesktopRegistryTest, WritesAreSeenByAnotherInstanceAndLandInTheFile) {
   EXPECT_FALSE(fs::exists(Paths().MachineHive()));
 }
 
+TEST_F(DesktopRegistryTest, AHiveWithADeepKeyStaysItsSizeThroughChanges) {
+  // A file that names one key 500 levels deep (its parents only implied):
+  // another program's change elsewhere, undone again, leaves the same bytes.
+  std::string deep = "Software";
+  for (int i = 1; i < 500; ++i) deep += "\\Level" + std::to_string(i);
+  std::string utf8 =
+      "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\" + deep + "]\n\"v\"=\"1\"\n";
+  WriteStateFileAtomically(Paths().UserHive(), utf8);
+  DesktopRegistry registry(Paths());
+  ASSERT_EQ(registry.SetValue(Hive::kCurrentUser, deep, "v", Text("2")), 0);
+  std::string written = *ReadStateFile(Paths().UserHive());
+  EXPECT_LT(written.size(), 3 * utf8.size());  // UTF-16 of the same lines, not 500 of them
+  ASSERT_EQ(registry.CreateKey(Hive::kCurrentUser, kSettingsKey, nullptr), 0);
+  ASSERT_EQ(registry.DeleteKey(Hive::kCurrentUser, "Software\\Ravelin3"), 0);
+  EXPECT_EQ(*ReadStateFile(Paths().UserHive()), written);
+  RegistryValue value;
+  ASSERT_EQ(DesktopRegistry(Paths()).QueryValue(Hive::kCurrentUser, deep, "v", &value), 0);
+  EXPECT_EQ(value, Text("2"));
+}
+
 TEST_F(DesktopRegistryTest, AnswersWithTheRegistrysErrorCodes) {
   DesktopRegistry registry(Paths());
   RegistryValue value = Text("kept");

@@ -60,7 +60,10 @@ TEST_F(StateFileTest, TheNextWriterRemovesTemporariesOfEndedWriters) {
   const fs::path still_writing = root_ / ("client.xml.tmp-" + running);
   const fs::path not_a_pid = root_ / "notes.ini.tmp-backup";
   const fs::path folder = root_ / ("archive.tmp-" + ended);
-  for (const fs::path& file : {leftover, other_leftover, still_writing, not_a_pid}) {
+  // A name of no state file there: someone else's file, which stays.
+  const fs::path foreign = root_ / ("report.txt.tmp-" + ended);
+  for (const fs::path& file :
+       {leftover, other_leftover, still_writing, not_a_pid, foreign, root_ / "client.xml"}) {
     std::ofstream(file) << "half";
   }
   fs::create_directories(folder);
@@ -72,11 +75,12 @@ TEST_F(StateFileTest, TheNextWriterRemovesTemporariesOfEndedWriters) {
   EXPECT_TRUE(fs::exists(still_writing));
   EXPECT_TRUE(fs::exists(not_a_pid));
   EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_TRUE(fs::exists(foreign));
   EXPECT_EQ(*ReadStateFile(root_ / "notes.ini"), "[Notes]\n");
   // Nothing of our own write is left behind either.
   int files = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(root_)) ++files;
-  EXPECT_EQ(files, 4);
+  EXPECT_EQ(files, 6);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ enum class Type : std::uint8_t { kText, kNumber, kTime, kError };
 
 struct List {
   Type type = Type::kText;
+  bool nothing = false;            // @Nothing: @Transform leaves the element out
   std::vector<std::string> texts;  // kText
   std::vector<double> numbers;     // kNumber; kTime as date serials
   std::string error;               // kError
@@ -59,6 +60,12 @@ inline constexpr std::size_t kMaxNesting = 200;
 // Work and memory are charged as bytes and elements produced; one
 // evaluation may spend this much before it is stopped.
 inline constexpr std::uint64_t kMaxWork = 64ull * 1024 * 1024;
+// @Eval inside @Eval, and lookups that evaluate view formulas, nest at most
+// this deep.
+inline constexpr std::size_t kMaxEvalNesting = 8;
+// What one turn of @For, @While or @DoWhile costs on top of its statements,
+// so that an empty endless loop ends too.
+inline constexpr std::uint64_t kLoopTurnWork = 256;
 
 enum class Op : std::uint8_t {
   kAdd,
@@ -88,6 +95,7 @@ enum class Op : std::uint8_t {
 enum class NodeKind : std::uint8_t {
   kConstant,   // text or number constant (in `constant`)
   kDate,       // time-date constant; `text` holds what stood between the brackets
+  kDateRange,  // [date - date]: parses, and evaluating it is an error (no range type)
   kKeyword,    // [CN] and the like: a text constant "[CN]" in `constant`
   kName,       // a field or temporary variable; `slot` names it
   kList,       // a : b : c
@@ -174,10 +182,16 @@ inline const char kTimeExpected[] =
 
 class Evaluator {
  public:
-  Evaluator(const Program& program, EvaluationContext& context);
+  // A nested evaluator (@Eval) goes on from its parent's work so far (see
+  // AdoptWork) and starts with its temporary variables of the same names.
+  Evaluator(const Program& program, EvaluationContext& context, Evaluator* parent = nullptr);
 
   Result Run();
+  // Runs the statements and gives the last value (or the @Return value);
+  // a failure throws EvalFailure.
+  List RunStatements();
   List Eval(const Node& node);
+  std::size_t depth() const { return depth_; }
 
   // Evaluates argument i; an error value ends the calling function with it.
   EvaluationContext& context() { return context_; }
@@ -186,6 +200,8 @@ class Evaluator {
 
   // Charges produced elements and bytes; stops a runaway formula.
   void Charge(std::uint64_t units);
+  // Takes over what a nested evaluator (@Eval) has spent, its own included.
+  void AdoptWork(const Evaluator& inner) { work_ = inner.work_; }
   // Turns an oversized list into an error value.
   List Checked(List list);
 
@@ -200,8 +216,13 @@ class Evaluator {
   List EvalSubscript(const Node& node);
   List EvalDate(const Node& node);
 
+  bool Assigned(std::size_t slot) const { return !assigned_.empty() && assigned_[slot]; }
+  void Allocate();
+
   const Program& program_;
   EvaluationContext& context_;
+  Evaluator* parent_;
+  std::size_t depth_ = 0;
   std::vector<List> variables_;
   std::vector<bool> assigned_;
   std::uint64_t work_ = 0;
@@ -223,6 +244,10 @@ std::size_t CharCount(std::string_view text);
 std::size_t BytePos(std::string_view text, std::size_t index);
 int CompareText(std::string_view a, std::string_view b, bool case_sensitive);
 std::string NumberToText(double number, const Locale& locale);
+// Compares texts the way @Compare and @Sort do, with accents and case
+// optionally left out.
+int CompareTextAs(std::string_view a, std::string_view b, bool case_sensitive,
+                  bool accent_sensitive);
 double DisplayNumber(double number);
 
 }  // namespace rv::formula::internal

@@ -186,6 +186,40 @@ int CompareText(std::string_view a, std::string_view b, bool case_sensitive) {
   return a.size() < b.size() ? -1 : 1;
 }
 
+namespace {
+
+// Latin-1 letters without their accents (0: kept as it is).
+std::string FoldAccents(std::string_view text) {
+  static const char kBase[] =
+      "AAAAAAACEEEEIIII"
+      "DNOOOOO\0OUUUUY\0\0"
+      "aaaaaaaceeeeiiii"
+      "dnooooo\0ouuuuy\0y";
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto lead = static_cast<unsigned char>(text[i]);
+    if (lead == 0xC3 && i + 1 < text.size()) {
+      auto next = static_cast<unsigned char>(text[i + 1]);
+      if (next >= 0x80 && next <= 0xBF && kBase[next - 0x80] != '\0') {
+        out += kBase[next - 0x80];
+        ++i;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+int CompareTextAs(std::string_view a, std::string_view b, bool case_sensitive,
+                  bool accent_sensitive) {
+  if (accent_sensitive) return CompareText(a, b, case_sensitive);
+  return CompareText(FoldAccents(a), FoldAccents(b), case_sensitive);
+}
+
 // ---------------------------------------------------------------- operators
 
 namespace {
@@ -266,6 +300,9 @@ bool ForPairs(std::size_t left, std::size_t right, bool permuted, Visit visit,
   }
   return true;
 }
+
+// 1 January 1 to 31 December 9999, as the date functions allow.
+bool InDateRange(double serial) { return serial >= -693593.0 && serial < 2958466.0; }
 
 double RoundSeconds(double seconds) { return std::round(seconds * 100.0) / 100.0; }
 
@@ -364,8 +401,10 @@ List Arithmetic(Evaluator& evaluator, Op op, const List& left, const List& right
       value = RoundSeconds((a - b) * kSecondsPerDay);
     } else if (left.type == Type::kTime) {
       value = op == Op::kAdd ? a + b / kSecondsPerDay : a - b / kSecondsPerDay;
+      if (!InDateRange(value)) Fail("The date is out of range");
     } else if (right.type == Type::kTime) {
       value = b + a / kSecondsPerDay;
+      if (!InDateRange(value)) Fail("The date is out of range");
     } else {
       switch (op) {
         case Op::kAdd:
@@ -434,11 +473,35 @@ List ApplyNegate(Evaluator& evaluator, const List& operand) {
 
 // ---------------------------------------------------------------- evaluator
 
-Evaluator::Evaluator(const Program& program, EvaluationContext& context)
+Evaluator::Evaluator(const Program& program, EvaluationContext& context, Evaluator* parent)
     : program_(program),
       context_(context),
-      variables_(program.slot_names.size()),
-      assigned_(program.slot_names.size(), false) {}
+      parent_(parent),
+      depth_(parent ? parent->depth_ + 1 : 0),
+      work_(parent ? parent->work_ : 0) {
+  // A formula run by @Eval sees the enclosing formulas' variables.
+  for (std::size_t slot = 0; parent && slot < program.slot_names.size(); ++slot) {
+    for (const Evaluator* outer = parent; outer; outer = outer->parent_) {
+      int found = outer->SlotOf(program.slot_names[slot]);
+      if (found >= 0 && outer->Assigned(static_cast<std::size_t>(found))) {
+        // Copied, not moved: SetVariable would write it back to the outer one.
+        List copy = outer->variables_[static_cast<std::size_t>(found)];
+        Allocate();
+        variables_[slot] = std::move(copy);
+        assigned_[slot] = true;
+        break;
+      }
+    }
+  }
+}
+
+void Evaluator::Allocate() {
+  // Most formulas read fields only: the variables are made on first use.
+  if (variables_.empty()) {
+    variables_.resize(program_.slot_names.size());
+    assigned_.assign(program_.slot_names.size(), false);
+  }
+}
 
 const Locale& Evaluator::locale() const {
   if (!context_.locale) Fail("The formula needs the regional settings, and none were given");
@@ -456,7 +519,16 @@ List Evaluator::Checked(List list) {
 }
 
 void Evaluator::SetVariable(int slot, List value) {
-  if (slot < 0 || static_cast<std::size_t>(slot) >= variables_.size()) return;
+  if (slot < 0 || static_cast<std::size_t>(slot) >= program_.slot_names.size()) return;
+  Allocate();
+  // A formula run by @Eval assigns the enclosing formula's variable too.
+  for (Evaluator* outer = parent_; outer; outer = outer->parent_) {
+    int found = outer->SlotOf(program_.slot_names[static_cast<std::size_t>(slot)]);
+    if (found >= 0) {
+      outer->SetVariable(found, value);
+      break;
+    }
+  }
   variables_[static_cast<std::size_t>(slot)] = std::move(value);
   assigned_[static_cast<std::size_t>(slot)] = true;
 }
@@ -468,7 +540,7 @@ int Evaluator::SlotOf(const std::string& upper_name) const {
 
 List Evaluator::ReadName(int slot) {
   auto index = static_cast<std::size_t>(slot);
-  if (assigned_[index]) {
+  if (Assigned(index)) {
     Charge(variables_[index].Weight());
     return variables_[index];
   }
@@ -577,6 +649,8 @@ List Evaluator::Eval(const Node& node) {
       return node.constant;
     case NodeKind::kDate:
       return EvalDate(node);
+    case NodeKind::kDateRange:
+      Fail("Time-date ranges cannot be evaluated here");
     case NodeKind::kName:
       return ReadName(node.slot);
     case NodeKind::kList:
@@ -607,7 +681,9 @@ List Evaluator::Eval(const Node& node) {
           if (value.IsError()) break;
           context_.document->SetItem(node.text, ToValues(value));
           // A temporary variable of the same name no longer hides the field.
-          assigned_[static_cast<std::size_t>(node.slot)] = false;
+          if (Assigned(static_cast<std::size_t>(node.slot))) {
+            assigned_[static_cast<std::size_t>(node.slot)] = false;
+          }
           break;
         case AssignKind::kDefault:
           if (!FieldAvailable(node.slot)) SetVariable(node.slot, value);
@@ -629,6 +705,16 @@ List Evaluator::Eval(const Node& node) {
     }
   }
   return List::Text("");
+}
+
+List Evaluator::RunStatements() {
+  List last = List::Text("");
+  try {
+    for (const Statement& statement : program_.statements) last = Eval(statement.expression);
+  } catch (ReturnSignal& signal) {
+    last = std::move(signal.value);
+  }
+  return last;
 }
 
 Result Evaluator::Run() {

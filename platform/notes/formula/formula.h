@@ -8,9 +8,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "shared/value.h"
 
@@ -39,6 +41,56 @@ class FormulaDocument {
   virtual std::string NoteId() const = 0;
   virtual DateTime Created() const = 0;
   virtual DateTime Modified() const = 0;
+  // The values of the document's first Authors item, for @Author; nullopt
+  // when it has none (or the document cannot tell item types apart).
+  virtual std::optional<ValueList> FirstAuthorsItem() const { return std::nullopt; }
+};
+
+// A database as @DbLookup and @DbColumn name it; the server is "" for a
+// local database.
+struct DatabaseName {
+  std::string server;
+  std::string path;
+};
+
+// One entry of a view: its column values and the document behind it.
+struct FormulaViewRow {
+  std::vector<ValueList> columns;
+  std::string unid;
+  std::shared_ptr<const FormulaDocument> document;
+};
+
+// A view as a lookup sees it: its entries in view order.
+struct FormulaView {
+  std::string name;
+  std::size_t column_count = 0;
+  int sorted_column = -1;  // the first sorted column, the one keys are matched against
+  std::vector<FormulaViewRow> rows;
+};
+
+// Why a lookup found no view: the database or the view is missing. The
+// formula gets an error value with this message.
+class LookupFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The databases @DbLookup, @DbColumn and @DbName reach.
+class FormulaDatabases {
+ public:
+  virtual ~FormulaDatabases() = default;
+  // The database the formula runs in.
+  virtual DatabaseName Current() = 0;
+  // Its title and replica ID (16 hexadecimal digits), for @DbTitle and
+  // @ReplicaID.
+  virtual std::string CurrentTitle() = 0;
+  virtual std::string CurrentReplicaId() = 0;
+  // An item of a document of the current database, for @GetDocField;
+  // nullopt when there is no such document or item.
+  virtual std::optional<ValueList> DocumentItem(const std::string& unid,
+                                                const std::string& item) = 0;
+  // The entries of a view of a database; throws LookupFailure.
+  virtual FormulaView View(const DatabaseName& database, const std::string& view) = 0;
 };
 
 struct EvaluationContext {
@@ -51,6 +103,11 @@ struct EvaluationContext {
   // @Environment with a value and ENVIRONMENT x := ...: writes one; when
   // empty, a formula that sets a variable fails with a clear message.
   std::function<void(const std::string&, const std::string&)> set_environment;
+  // @DbLookup, @DbColumn, @DbName; when null they fail with a clear message.
+  FormulaDatabases* databases = nullptr;
+  // The currency symbol of @Text's "C" format; the regional settings do not
+  // carry one, so the English one stands unless a caller knows better.
+  std::string currency_symbol = "$";
 };
 
 // The outcome of one evaluation.

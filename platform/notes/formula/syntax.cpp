@@ -566,7 +566,14 @@ class Parser {
     while (token_.kind == Tok::kColon) {
       if (!Advance()) return false;
       out->children.emplace_back();
-      if (!ParseSubscripted(&out->children.back())) return false;
+      Node& element = out->children.back();
+      if (token_.kind == Tok::kMinus || token_.kind == Tok::kPlus) {
+        // The list operator binds tighter than a sign: in 1:-3:4 the minus
+        // takes the rest of the list, 3:4.
+        if (!ParseUnary(&element)) return false;
+        break;
+      }
+      if (!ParseSubscripted(&element)) return false;
     }
     return true;
   }
@@ -651,10 +658,26 @@ class Parser {
       out->constant = List::Text("[" + Upper(trimmed) + "]");
       return Advance();
     }
-    if (!ReadsAsDate(trimmed)) return SetError("Invalid time-date constant", token_.offset);
+    if (!ReadsAsDate(trimmed)) {
+      // A time-date range: two time-dates joined by " - ".
+      std::size_t dash = trimmed.find(" - ");
+      if (dash != std::string::npos && ReadsAsDate(Trimmed(trimmed.substr(0, dash))) &&
+          ReadsAsDate(Trimmed(trimmed.substr(dash + 3)))) {
+        out->kind = NodeKind::kDateRange;
+        out->text = trimmed;
+        return Advance();
+      }
+      return SetError("Invalid time-date constant", token_.offset);
+    }
     out->kind = NodeKind::kDate;
     out->text = trimmed;
     return Advance();
+  }
+
+  static std::string Trimmed(const std::string& text) {
+    std::size_t begin = text.find_first_not_of(" \t");
+    std::size_t end = text.find_last_not_of(" \t");
+    return begin == std::string::npos ? "" : text.substr(begin, end - begin + 1);
   }
 
   static bool ReadsAsDate(const std::string& text) {

@@ -136,6 +136,11 @@ TEST(FormulaOperators, DatesAndTypeErrors) {
       {"\"a\" & 1", "ERROR: Incorrect data type for operator or @Function: Number expected"},
       {"1 / 0", "ERROR: Division by zero"},
       {"x := 1:2; x[3]", "ERROR: Array index out of bounds"},
+      {"@Weekday([1/1/2024] + 1e308 * 10)", "ERROR: The date is out of range"},
+      {"@Explode([05/01/96 - 05/02/96])", "ERROR: Time-date ranges cannot be evaluated here"},
+      {"@If(@False; [1/1/2024 - 1/5/2024]; 1)", "1"},
+      {"@BusinessDays([1/1/2024]; [1/1/2024] + 1e300)", "ERROR: The date is out of range"},
+      {"@Select(1e308 * 1e308 - 1e308 * 1e308; \"a\"; \"b\")", "a"},  // not a number
       {"x := 1:2; x[0]", "ERROR: Array index out of bounds"},
   });
 }
@@ -281,6 +286,7 @@ TEST(FormulaFunctions, ConversionsAndNumbers) {
       {"@Text([12/25/2023 10:30])", "12/25/2023 10:30:00"},
       {"@Text([12/25/2023 10:30]; \"S0\")", "12/25/2023"},
       {"@Text([12/25/2023 10:30]; \"S1T1\")", "10:30"},
+      {"@Text(@Now; \"D1S0\") : @Text([12/25/2023]; \"D1S0\")", "5/17;12/25/2023"},
       {"@Text(\"as is\")", "as is"},
       {"@TextToNumber(\"12.5\") + 1", "13.5"},
       {"@TextToNumber(\" 7 \":\"8\")", "7;8"},
@@ -312,7 +318,7 @@ TEST(FormulaFunctions, DatesAndDocument) {
       {"@Today", "5/17/2024"},
       {"@Yesterday : @Tomorrow", "5/16/2024;5/18/2024"},
       {"@Date(2023; 12; 25)", "12/25/2023"},
-      {"@Date(2023; 12; 25; 8; 5; 0)", "12/25/2023 08:05:00"},
+      {"@Date(2023; 12; 25; 8; 5; 0)", "12/25/2023"},  // the time parts are left out
       {"@Date(@Now)", "5/17/2024"},
       {"@Date(2024; 13; 1)", "1/1/2025"},
       {"@Year(DueDate) : @Month(DueDate) : @Day(DueDate)", "2024;6;1"},
@@ -367,6 +373,138 @@ TEST(FormulaStatements, VariablesFieldsAndControl) {
       {"@Left(@Error; 2)", "ERROR: ERROR"},
       {"1 : @Error", "ERROR: ERROR"},
   });
+}
+
+TEST(FormulaFunctions, LoopsTransformAndEval) {
+  RunTable({
+      {"x := 0; @For(n := 1; n <= 3; n := n + 1; x := x + n); x", "6"},
+      {"n := 0; @While(n < 3; n := n + 1) : n", "1;3"},
+      {"n := 5; @DoWhile(n := n + 1; @False); n", "6"},  // the statements run once
+      {R"(@While("a"; 1))",
+       "ERROR: Incorrect data type for operator or @Function: Number expected"},
+      {R"(@Transform("a":"b"; "x"; x + "!"))", "a!;b!"},
+      {R"(@Transform(1:2:3; "x"; x:(x * 10)))", "1;10;2;20;3;30"},
+      {R"(@Transform(1:2; "x"; @Nothing))", ""},
+      {R"(@Transform(1:2; "x"; @If(x = 1; 1; "a")))",
+       "ERROR: Incorrect data type for operator or @Function: Number expected"},
+      {R"(@Transform(1:2; "x"; @If(x = 2; @Error; x)))", "ERROR: ERROR"},
+      {"@Nothing", ""},
+      {R"(@Eval("1 + 2" : "3 * 4"))", "12"},  // the last formula's value
+      {R"(@Eval("y := 5"); y)", "5"},
+      {R"f(x := "re"; @Eval("@Eval({x + \"bar\"})"))f", "rebar"},  // through a formula without x
+      {R"(@Eval({@Eval("z := 7")}); z)", "7"},
+      {R"(@IfError(@Error; "fallback"))", "fallback"},
+      {R"(@IfError(@TextToNumber("x")))", ""},
+      {R"(@Select(0; "a"; "b"))", "a"},
+  });
+}
+
+TEST(FormulaFunctions, PatternsCollationAndWords) {
+  RunTable({
+      {R"(@Like("a%b"; "a\\%b"; "\\") : @Like("axb"; "a\\%b"; "\\"))", "1;0"},
+      {R"(@Like("ABC"; "abc"))", "0"},  // case matters
+      {R"(@Like("x":"abc"; "z%":"a_c"))", "1"},
+      {R"(@Matches("Sales"; "sales"))", "1"},    // simple characters ignore case
+      {R"(@Matches("Sales"; "{s}ales"))", "0"},  // braces do not
+      {R"(@Matches("abc"; "{a-c}+{a-c}") : @Matches("abd"; "+{a-c}"))", "1;0"},
+      {R"(@Matches("Sales"; "!Sal*") : @Matches("Sales"; "X*|S*") : @Matches("Sales"; "S*&*x"))",
+       "0;1;0"},
+      {R"(@Matches("a*b"; "a\\*b") : @Matches("axb"; "a\\*b"))", "1;0"},
+      {R"(@Compare("alice":"bobby"; "bobby"))", "-1;0"},
+      {R"(@Compare("A"; "a") : @Compare("A"; "a"; [CASEINSENSITIVE]))", "1;0"},
+      {R"(@Compare("é"; "e"; [ACCENTINSENSITIVE]))", "0"},
+      {R"(@Compare(1; "a"))",
+       "ERROR: Incorrect data type for operator or @Function: Text expected"},
+      {R"(@Sort(3:1:2; [CUSTOMSORT]; $A > $B) : @Sort(3:1:2; [CUSTOMSORT]; $A < $B))",
+       "1;2;3;3;2;1"},
+      {R"(@Sort("bb":"a":"ccc"; [CUSTOMSORT]; @Length($A) > @Length($B)))", "a;bb;ccc"},
+      {R"(@Sort("b":"a"; [CUSTOMSORT]))", "ERROR: @Sort with [CUSTOMSORT] needs an expression"},
+      {R"(@Sort("Eve":"ed":"Émile"))", "ed;Eve;Émile"},
+      {R"(@Sort("Eve":"ed":"Émile"; [ACCENTINSENSITIVE]:[CASEINSENSITIVE]))", "ed;Émile;Eve"},
+      {R"(@Member("b"; "a":"b":"b") : @Member("B"; "a":"b"))", "2;0"},
+      {R"(@Keywords("Harvard University, Cambridge"; "Harvard":"Yale":"Cambridge"))",
+       "Harvard;Cambridge"},
+      {R"(@Keywords("harvard"; "Harvard"))", ""},
+      {R"(@Keywords("abcdef"; "cd":"x"; ""))", "cd"},
+      {R"(@Keywords("a-b c"; "b":"b c"; "-"))", "b c"},
+      {R"(@MiddleBack("North Carolina"; " "; 3) : @MiddleBack("North Carolina"; " "; -3))",
+       "Car;rth"},
+      {R"(@MiddleBack("a-b-c"; "-"; 1) : @MiddleBack("North Carolina"; "a"; "C"))", "c;arolin"},
+      {R"(@Abstract([TRIMWORDS]; 12; ""; "Subject"))", "Quarterly"},
+      {R"(@Abstract([TEXTONLY]; 100; "plan"; "Subject":"Form"))", "plan review Memo"},
+      {R"(@AbstractSimple("Subject"))", "Quarterly plan review"},
+  });
+}
+
+TEST(FormulaFunctions, NumbersTextAndConversions) {
+  RunTable({
+      {"@Modulo(7; 0)", "ERROR: Division by zero"},
+      {"@IsError(@Modulo(7; 0))", "1"},
+      {"@Power(4; 0.5) : @Sign((-3):0:2) : @Sign(-3:0:2)", "2;-1;0;1;-1;0;-1"},
+      {"@IsError(@Power(-8; 0.5))", "1"},
+      {"@Exp(0) : @Ln(@Exp(2)) : @Log(1000) : @Sin(0)", "1;2;3;0"},
+      {"@Round(@Pi; 0.0001) : @ATan2(1; 1)", "3.1416;0.785398163397448"},
+      {"@FloatEq(0.1 + 0.2; 0.3) : @FloatEq(1; 1.1; 0.01)", "1;0"},
+      {"r := @Random; r >= 0 & r < 1", "1"},
+      {"@Char(132) + @Char(65) + @Char(300)", "äA"},
+      {R"(@Repeat("ab"; 0) : @Repeat(""; 5))", ";"},
+      {R"(@ToNumber("12.5") + @ToNumber(3))", "15.5"},
+      {R"(@ToNumber("x"))", "ERROR: The value cannot be converted to a Number"},
+      {"@ToNumber([1/1/2024])",
+       "ERROR: Incorrect data type for operator or @Function: Number expected"},
+      {"@Time(10; 30; 0) : @Time(@Now)", "10:30:00;14:45:30"},
+      {R"(@ToTime([1/2/2024]) : @ToTime("1/3/2024"))", "1/2/2024;1/3/2024"},
+      {"@BusinessDays([1/1/2024]; [1/31/2024]; 1:7)", "23"},
+      {"@BusinessDays([1/1/2024]; [1/31/2024]; 1:7; [1/1/2024])", "22"},
+      {"@BusinessDays([1/31/2024]; [1/1/2024])", "-1"},
+      {R"(@Text(-800; "C,2") : @Text(-800; "C2(") : @Text(1234.5; "C"))",
+       "-$800.00;($800.00);$1,234.50"},
+      {R"(@URLEncode("Domino"; "a b/c") : @URLDecode("Domino"; "a%20b+c"))", "a%20b%2Fc;a b c"},
+      {R"(@IsNull("") : @IsNull("a") : @IsNull(1) : @IsNull(@Error))", "1;0;0;0"},
+      {R"(@CheckFormulaSyntax("1 + 2"))", "1"},
+      {R"(@CheckFormulaSyntax("1 +"))", "Expected an operand; the formula ended;1;4;0;;0"},
+      {R"(@GetField("Subject") : @GetField("Nope"))", "Quarterly plan review;"},
+      {R"(@SetField("Subject"; "changed"); Subject)", "changed"},
+      {"@V3UserName", "Judy Kaplan/Sales/Acme/US"},
+      {R"(@Soundex("Robert":"Rupert":"Rubin":"Ashcraft":"Tymczak":"Pfister":"Lee":""))",
+       "R163;R163;R150;A261;T522;P236;L000;"},
+      {"@ClientType : @Text(@IsResponseDoc)", "Notes;0"},
+      {R"(@Ascii("Straße 5") : @Ascii("Straße"; [ALLINRANGE]) : @Ascii("abc"; [ALLINRANGE]))",
+       "Stra?e 5;;abc"},
+      {R"(FIELD $Ref := "0123456789ABCDEF0123456789ABCDEF"; @IsResponseDoc)", "1"},
+      {R"(FIELD $Ref := "0123456789ABCDEF0123456789ABCDEF"; @InheritedDocumentUniqueID)",
+       "0123456789ABCDEF0123456789ABCDEF"},
+      {"@InheritedDocumentUniqueID", ""},
+      {R"(@SetEnvironment("Region"; "APAC"); @Environment("Region"))", "APAC"},
+  });
+}
+
+TEST(FormulaFunctions, WhatTheStandInCannotRunFailsByName) {
+  RunTable({
+      {R"(@Prompt([Ok]; "Title"; "Text"))",
+       "ERROR: @Prompt needs the Notes user interface and cannot be evaluated here"},
+      {"@Command([FileSave])",
+       "ERROR: @Command needs the Notes user interface and cannot be evaluated here"},
+      {R"(@If(@False; @Prompt([Ok]; "a"; "b"); "not asked"))", "not asked"},
+      {"@DbManager", "ERROR: @DbManager cannot be evaluated here"},
+      {"@DbTitle", "ERROR: @DbTitle needs a database, and the formula runs outside one"},
+      {R"(@MailSend("Jane Roe"; ""; ""; "Hello"))", "ERROR: @MailSend cannot be evaluated here"},
+      {R"(@DbLookup(""; ""; "People"; "x"; 1))",
+       "ERROR: @DbLookup needs a database, and the formula runs outside one"},
+      {"@DbName", "ERROR: @DbName needs a database, and the formula runs outside one"},
+      {"@Subject", "Quarterly plan review"},
+      {"@Author", ""},
+      {R"(From := "x"; @Author)", ""},  // a temporary variable is no item
+  });
+}
+
+TEST(FormulaFunctions, CurrencySymbolComesFromTheContext) {
+  Fixture fixture;
+  auto compiled = Compile(R"(@Text(800; "C,2"))");
+  EvaluationContext context = fixture.Context();
+  context.currency_symbol = "€";
+  Result result = std::get<Formula>(compiled).Evaluate(context);
+  EXPECT_EQ(result.values, ValueList{Value("€800.00")});
 }
 
 TEST(FormulaStatements, FieldAssignmentWritesTheDocument) {

@@ -50,6 +50,14 @@ TEST(FormulaSyntax, ErrorsCarryMessageAndOffset) {
       {"@", 0, "Expected an @function name after @"},
       {"2e; 1", 1, "Expected ; or an operator"},
       {"@Left(\"a\"; 1 2)", 13, "Expected ; or ) in the arguments of @Left"},
+      {"@Command([FileSaveEverything])", 0, "Unknown @command: [FILESAVEEVERYTHING]"},
+      {"@PostedCommand([NoSuchCommand]; \"1\")", 0, "Unknown @command: [NOSUCHCOMMAND]"},
+      {"@Modulo(1)", 0, "Wrong number of arguments for @Modulo"},
+      {"@Time(1; 2)", 0, "Wrong number of arguments for @Time"},
+      {"@For(i := 1; i < 3)", 0, "Wrong number of arguments for @For"},
+      {"@Transform(1:2; \"x\")", 0, "Wrong number of arguments for @Transform"},
+      {"@Nothing(1)", 0, "Wrong number of arguments for @Nothing"},
+      {"x := 1:-", 8, "Expected an operand; the formula ended"},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.formula);
@@ -73,6 +81,21 @@ TEST(FormulaSyntax, ValidFormsCompile) {
       "x := [12/24/2023 10:30 PM]; x",
       "a\n:=\n1;\r\na",
       "REM {multi\nline}; 1",
+      // Every name of the reference parses, also those the stand-in cannot run.
+      "@Prompt([OkCancelEdit]; \"Title\"; \"Prompt\"; \"\")",
+      "@PickList([Custom]; \"\" : \"names.nsf\"; \"People\"; \"Title\"; \"Prompt\"; 1)",
+      "@DialogBox(\"Form\"; [AutoHorzFit] : [AutoVertFit])",
+      "@Command([FileSave]); @Command([FileCloseWindow])",
+      "@PostedCommand([ToolsRunMacro]; \"(Agent)\")",
+      "@command([editdocument]; \"1\")",
+      "@MailSend(SendTo; \"\"; \"\"; \"Subject\"; \"\"; \"\"; [IncludeDoclink])",
+      "@DbLookup(\"\":\"NoCache\"; \"\"; \"People\"; \"key\"; 2; [FailSilent])",
+      "@DocOmmittedLength + @DocLength",
+      "@V2If(1; 2; 3) : @V3UserName",
+      "@For(n := 1; n <= 3; n := n + 1; x := n)",
+      "@While(@False; 1) & @DoWhile(1; @False)",
+      "1:2:-3:4",
+      "1 : -2 : +3",
   };
   for (const char* formula : formulas) {
     SCOPED_TRACE(formula);
@@ -146,6 +169,36 @@ TEST(FormulaLimits, RunawayGrowthIsStopped) {
   for (int i = 0; i < 30; ++i) explode += "x := @Explode(@Implode(x:x));";
   std::string result = Render(explode + "@Elements(x)", fixture);
   EXPECT_EQ(result.rfind("ERROR: ", 0), 0u) << result;
+}
+
+TEST(FormulaLimits, LoopsEvalAndPatternsAreBounded) {
+  const char* const kStopped = "ERROR: The formula needs too much memory or time and was stopped";
+  struct Case {
+    std::string formula;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"@While(@True; 1)", kStopped},
+      {"@DoWhile(x := 1; @True)", kStopped},
+      {"@For(i := 1; i > 0; i := i + 1; 1)", kStopped},
+      {"@Sort(1:2:3; [CUSTOMSORT]; @While(@True; 1))", kStopped},
+      // @Eval of itself through a field nests only so deep.
+      {"FIELD f := \"@Eval(f)\"; @Eval(f)", "ERROR: @Eval is nested too deeply"},
+      {"@Eval(\"1 +\")", "ERROR: @Eval: Expected an operand; the formula ended"},
+      // Patterns cost text length times pattern length, without recursion.
+      {"@Matches(@Repeat(\"a\"; 1000); @Repeat(\"*a\"; 500) + \"b\")", "0"},
+      {"@Like(@Repeat(\"a\"; 1000); @Repeat(\"%a\"; 500) + \"b\")", "0"},
+      // Notes makes no longer text than 1,024 characters here.
+      {"@Length(@Repeat(\"ab\"; 1000000))", "1024"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula);
+    Fixture fixture;
+    EXPECT_EQ(Render(c.formula, fixture), c.expected);
+  }
+  std::string many_alternatives = "@Matches(\"z\"; \"" + std::string(30000, '|') + "z\")";
+  Fixture fixture;
+  EXPECT_EQ(Render(many_alternatives, fixture), "1");
 }
 
 }  // namespace
