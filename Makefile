@@ -2,6 +2,7 @@
 # make test-clang  the same with clang (warnings as errors), then a short run of every fuzz target
 # make demo   the main job on the example desktop
 # make format rewrite the tree in the committed format; make format-check checks it
+# make docs-images  draw the dialog pictures of docs/images again (rvdesk ui preview)
 # make windows       the Windows programs and their tests (MinGW-w64 cross build)
 # make test-windows  those tests under 32-bit Wine
 # make installer     the Windows setup build/windows/installer/Ravelin3-Setup.exe (NSIS)
@@ -13,7 +14,8 @@ JOBS ?= $(shell nproc)
 PACKAGES := cmake ninja-build g++ git pkg-config clang-format \
   libgtest-dev libgmock-dev libbenchmark-dev \
   nlohmann-json3-dev libpugixml-dev libzip-dev zipcmp zipmerge ziptool \
-  libsodium-dev libjpeg-dev libxml2-utils qt6-base-dev python3 fp-utils
+  libsodium-dev libjpeg-dev libxml2-utils qt6-base-dev python3 fp-utils \
+  libcli11-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core
 
 # The clang lane: the compiler and libFuzzer's runtime.
 CLANG_PACKAGES := clang libclang-rt-14-dev
@@ -26,7 +28,8 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 WINDOWS_PACKAGES := cmake ninja-build git mingw-w64 googletest nlohmann-json3-dev fp-utils \
   wine wine32:i386 nsis python3 xvfb
 
-.PHONY: deps clang-deps install-packages configure build test test-clang demo format format-check clean windows-deps windows test-windows installer
+.PHONY: deps clang-deps install-packages configure build test test-clang demo docs-images format \
+  format-check clean windows-deps windows test-windows installer
 
 deps:
 	@$(MAKE) --no-print-directory install-packages WANTED="$(PACKAGES)"
@@ -88,6 +91,11 @@ demo: deps
 	cmake --preset $(DEMO_PRESET) >/dev/null
 	cmake --build --preset $(DEMO_PRESET) -j $(JOBS) --target $(DEMO_TARGETS)
 	sh tools/demo/demo.sh --build build/$(DEMO_PRESET) --desktop build/demo-desktop
+
+# The pictures are drawn by the build they are checked against (CTest docs_images).
+docs-images: configure
+	cmake --build --preset $(PRESET) -j $(JOBS) --target rvdesk
+	python3 tools/docs/docs_images.py --build build/$(PRESET) --write
 
 FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h')
 

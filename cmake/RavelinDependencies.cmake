@@ -41,6 +41,10 @@ find_package(pugixml REQUIRED)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 find_package(JPEG REQUIRED)
+# rvdesk's command line.
+find_package(CLI11 CONFIG REQUIRED)
+# The map picture of the MindManager stand-in: text set with a real font.
+pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
 find_package(Threads REQUIRED)
 
 if(RV_BENCHMARKS)

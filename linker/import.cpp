@@ -1,6 +1,7 @@
 #include "linker/import.h"
 
 #include <algorithm>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,36 @@ namespace rv {
 namespace {
 
 constexpr const char* kCrLf = "\r\n";
+
+// With RAVELIN_DEBUG set, the automation calls each imported document took
+// go to stderr (a backend that counts them: the COM bindings).
+class CallsPerDocument {
+ public:
+  explicit CallsPerDocument(const Platform& platform)
+      : count_(platform.environment != nullptr &&
+                       !platform.environment->Variable("RAVELIN_DEBUG").empty()
+                   ? platform.call_count
+                   : nullptr) {
+    Restart();
+  }
+  void Report(int index) {
+    if (count_ == nullptr) return;
+    std::cerr << "import: document " << index << ": " << count_->NotesCalls() - notes_
+              << " Notes calls, " << count_->MindManagerCalls() - mindmanager_
+              << " MindManager calls\n";
+    Restart();
+  }
+
+ private:
+  void Restart() {
+    if (count_ == nullptr) return;
+    notes_ = count_->NotesCalls();
+    mindmanager_ = count_->MindManagerCalls();
+  }
+  const AutomationCallCount* count_;
+  long notes_ = 0;
+  long mindmanager_ = 0;
+};
 
 // From this many selected documents on, the import shows its progress
 // window: each document costs many calls into Notes and MindManager.
@@ -430,6 +461,7 @@ bool ImportNotesDocuments(LinkerContext& context) {
   int imported = 0;
 
   std::optional<BindingDatabase> binding;
+  CallsPerDocument calls(context.platform);
   auto binding_of = [&]() -> const BindingDatabase& {
     if (!binding) binding = {database->Server(), database->FilePath(), database->ReplicaID()};
     return *binding;
@@ -489,6 +521,7 @@ bool ImportNotesDocuments(LinkerContext& context) {
     BuildDocumentTopic(context, topic, document);
     ApplyTaskDocument(context, *new_topic, document);
     imported = i;
+    calls.Report(i);
 
     if (!view_mode || i + 1 > count) break;
     if (progress) {

@@ -34,6 +34,8 @@ struct Platform {
   MindManagerFactory* mindmanager = nullptr;
   // Null: events are not recorded.
   EventRecorder* events = nullptr;
+  // Optional: counts of the automation calls (printed with RAVELIN_DEBUG).
+  const AutomationCallCount* call_count = nullptr;
 };
 
 inline constexpr std::size_t kCommandCaptionCount = 22;

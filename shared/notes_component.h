@@ -358,6 +358,9 @@ class DominoSession : public NotesAutomationObject {
  public:
   // Unlocks the user ID with its password; throws when the password is wrong.
   virtual void Initialize(const std::string& password) = 0;
+  // Initialize with no argument at all, as a late-bound caller may call it;
+  // the Domino objects then take their default (the stand-in: no password).
+  virtual void InitializeWithoutArguments() { Initialize(""); }
   // The user's canonical name; empty until initialised.
   virtual std::string UserName() = 0;
   // The client's build number (above 193 for Notes 6 and later).
@@ -385,6 +388,11 @@ class NotesFactory {
   // Creates the object of a ProgID (case-insensitive); throws AutomationError 429
   // "ActiveX component can't create object" for what cannot be created.
   virtual std::shared_ptr<NotesAutomationObject> CreateObject(const std::string& prog_id) = 0;
+  // Creates the object as a caller bound to the class's own interface does
+  // (not by its ProgID's late binding); the same failures as CreateObject.
+  virtual std::shared_ptr<NotesAutomationObject> CreateBound(const std::string& prog_id) {
+    return CreateObject(prog_id);
+  }
 };
 
 namespace notes_detail {

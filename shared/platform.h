@@ -264,6 +264,15 @@ class Locale {
   virtual std::string DecimalSeparator() const = 0;
 };
 
+// The calls that have crossed to Notes and to MindManager so far. A COM
+// backend counts them; the desktop stand-in has none to count.
+class AutomationCallCount {
+ public:
+  virtual ~AutomationCallCount() = default;
+  virtual long NotesCalls() const = 0;
+  virtual long MindManagerCalls() const = 0;
+};
+
 class Environment {
  public:
   virtual ~Environment() = default;

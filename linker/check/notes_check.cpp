@@ -17,12 +17,16 @@ constexpr const char* kHelpFile = "Ravelin.chm";
 
 // Creates an automation object of the given kind; null when it cannot be
 // created (the error is cleared, as every test expects).
+// `bound`: created as a caller bound to the class's interface does, not by
+// the ProgID's late binding.
 template <typename T>
-std::shared_ptr<T> TryCreate(SharedContext& context, const char* prog_id) {
+std::shared_ptr<T> TryCreate(SharedContext& context, const char* prog_id, bool bound = false) {
   if (context.platform.notes == nullptr) return nullptr;
   std::shared_ptr<T> object;
   IgnoreErrors([&] {
-    object = std::dynamic_pointer_cast<T>(context.platform.notes->CreateObject(prog_id));
+    NotesFactory& factory = *context.platform.notes;
+    object = std::dynamic_pointer_cast<T>(bound ? factory.CreateBound(prog_id)
+                                                : factory.CreateObject(prog_id));
   });
   return object;
 }
@@ -192,7 +196,7 @@ bool frmNotesCheck::TestOle() {
 
 bool frmNotesCheck::TestCom() {
   WriteResult("Check2", "");
-  test_com_session_ = TryCreate<DominoSession>(context_, kProgIdDominoSession);
+  test_com_session_ = TryCreate<DominoSession>(context_, kProgIdDominoSession, true);
   if (!test_com_session_) {
     AppendLine("COMFailed", "Test COM failed");
     AppendLine("Err2", "Error code 2");
@@ -201,7 +205,7 @@ bool frmNotesCheck::TestCom() {
     ShowHelpTopic("Err_2.htm");
     return false;
   }
-  return InitializeComTest(*test_com_session_);
+  return InitializeComTest(*test_com_session_, false);
 }
 
 bool frmNotesCheck::TestComLateBound() {
@@ -215,13 +219,20 @@ bool frmNotesCheck::TestComLateBound() {
     ShowHelpTopic("Err_2.htm");
     return false;
   }
-  return InitializeComTest(*session);
+  return InitializeComTest(*session, true);
 }
 
-// The common end of both COM tests: the empty password, then the user name.
-bool frmNotesCheck::InitializeComTest(DominoSession& session) {
+// The common end of both COM tests: the empty password (the late-bound test
+// passes no argument at all), then the user name.
+bool frmNotesCheck::InitializeComTest(DominoSession& session, bool late_bound) {
   AppendLine("COMStart", "COM starts");
-  IgnoreErrors([&] { session.Initialize(""); });
+  IgnoreErrors([&] {
+    if (late_bound) {
+      session.InitializeWithoutArguments();
+    } else {
+      session.Initialize("");
+    }
+  });
   AppendLine("COMInit", "COM Init");
   std::string user = UserNameOf(session);
   if (user.empty()) {

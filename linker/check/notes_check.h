@@ -44,7 +44,7 @@ class frmNotesCheck : public Form {
   bool TestOle();
   bool TestCom();
   bool TestComLateBound();
-  bool InitializeComTest(DominoSession& session);
+  bool InitializeComTest(DominoSession& session, bool late_bound);
   bool TestMail();
   bool TestUrl();
   // The tests of the test list in a row; true when all passed.

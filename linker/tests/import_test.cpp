@@ -104,6 +104,35 @@ TEST_F(ImportTest, SelectedDocumentsBecomeSubtopicsInSelectionOrder) {
   EXPECT_FALSE(context_.error_reported);
 }
 
+// A backend's call count that moves on by a fixed step each time it is read.
+class SteppingCallCount : public AutomationCallCount {
+ public:
+  long NotesCalls() const override { return notes_ += 7; }
+  long MindManagerCalls() const override { return mindmanager_ += 3; }
+
+ private:
+  mutable long notes_ = 0;
+  mutable long mindmanager_ = 0;
+};
+
+TEST_F(ImportTest, WithRavelinDebugEachImportedDocumentReportsItsCallsToStderr) {
+  SteppingCallCount count;
+  rv::testing::FakeEnvironment environment;
+  context_.platform.call_count = &count;
+  context_.platform.environment = &environment;
+  for (bool debug : {false, true}) {
+    SCOPED_TRACE(debug);
+    if (debug) environment.variables["RAVELIN_DEBUG"] = "1";
+    SelectInView({Unid(3), Unid(1)});
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(ImportNotesDocuments(context_));
+    std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed, debug ? "import: document 1: 7 Notes calls, 3 MindManager calls\n"
+                               "import: document 2: 7 Notes calls, 3 MindManager calls\n"
+                             : "");
+  }
+}
+
 TEST_F(ImportTest, EndFieldFollowsEachDocumentAndKeepsThePreviousChoice) {
   // 2: only EndDate; 3: neither, so the previous choice stays; 1: both.
   SelectInView({Unid(2), Unid(3), Unid(1)});

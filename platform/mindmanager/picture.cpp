@@ -1,57 +1,42 @@
 #include "platform/mindmanager/picture.h"
 
+#include <cairo.h>
 #include <jpeglib.h>
+#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>  // memcpy
 #include <functional>
+#include <memory>
 
 #include "shared/automation_error.h"
+
+// Fontconfig keeps its font caches for the life of the process and never
+// frees them; the leak checker of the sanitizer builds is told so, for
+// every program that can draw a picture.
+#if defined(__SANITIZE_ADDRESS__)
+#define RV_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RV_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(RV_LEAK_CHECKED)
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libpango-1.0.so\nleak:libpangoft2-1.0.so\n"
+         "leak:libharfbuzz.so\n";
+}
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
 
 namespace rv::mm {
 namespace {
 
-// Classic 5x7 ASCII font, 0x20..0x7E, columns left to right, bit 0 on top.
-constexpr std::uint8_t kFont[95][5] = {
-    {0x00, 0x00, 0x00, 0x00, 0x00}, {0x00, 0x00, 0x5F, 0x00, 0x00}, {0x00, 0x07, 0x00, 0x07, 0x00},
-    {0x14, 0x7F, 0x14, 0x7F, 0x14}, {0x24, 0x2A, 0x7F, 0x2A, 0x12}, {0x23, 0x13, 0x08, 0x64, 0x62},
-    {0x36, 0x49, 0x55, 0x22, 0x50}, {0x00, 0x05, 0x03, 0x00, 0x00}, {0x00, 0x1C, 0x22, 0x41, 0x00},
-    {0x00, 0x41, 0x22, 0x1C, 0x00}, {0x08, 0x2A, 0x1C, 0x2A, 0x08}, {0x08, 0x08, 0x3E, 0x08, 0x08},
-    {0x00, 0x50, 0x30, 0x00, 0x00}, {0x08, 0x08, 0x08, 0x08, 0x08}, {0x00, 0x60, 0x60, 0x00, 0x00},
-    {0x20, 0x10, 0x08, 0x04, 0x02}, {0x3E, 0x51, 0x49, 0x45, 0x3E}, {0x00, 0x42, 0x7F, 0x40, 0x00},
-    {0x42, 0x61, 0x51, 0x49, 0x46}, {0x21, 0x41, 0x45, 0x4B, 0x31}, {0x18, 0x14, 0x12, 0x7F, 0x10},
-    {0x27, 0x45, 0x45, 0x45, 0x39}, {0x3C, 0x4A, 0x49, 0x49, 0x30}, {0x01, 0x71, 0x09, 0x05, 0x03},
-    {0x36, 0x49, 0x49, 0x49, 0x36}, {0x06, 0x49, 0x49, 0x29, 0x1E}, {0x00, 0x36, 0x36, 0x00, 0x00},
-    {0x00, 0x56, 0x36, 0x00, 0x00}, {0x00, 0x08, 0x14, 0x22, 0x41}, {0x14, 0x14, 0x14, 0x14, 0x14},
-    {0x41, 0x22, 0x14, 0x08, 0x00}, {0x02, 0x01, 0x51, 0x09, 0x06}, {0x32, 0x49, 0x79, 0x41, 0x3E},
-    {0x7E, 0x11, 0x11, 0x11, 0x7E}, {0x7F, 0x49, 0x49, 0x49, 0x36}, {0x3E, 0x41, 0x41, 0x41, 0x22},
-    {0x7F, 0x41, 0x41, 0x22, 0x1C}, {0x7F, 0x49, 0x49, 0x49, 0x41}, {0x7F, 0x09, 0x09, 0x01, 0x01},
-    {0x3E, 0x41, 0x41, 0x51, 0x32}, {0x7F, 0x08, 0x08, 0x08, 0x7F}, {0x00, 0x41, 0x7F, 0x41, 0x00},
-    {0x20, 0x40, 0x41, 0x3F, 0x01}, {0x7F, 0x08, 0x14, 0x22, 0x41}, {0x7F, 0x40, 0x40, 0x40, 0x40},
-    {0x7F, 0x02, 0x04, 0x02, 0x7F}, {0x7F, 0x04, 0x08, 0x10, 0x7F}, {0x3E, 0x41, 0x41, 0x41, 0x3E},
-    {0x7F, 0x09, 0x09, 0x09, 0x06}, {0x3E, 0x41, 0x51, 0x21, 0x5E}, {0x7F, 0x09, 0x19, 0x29, 0x46},
-    {0x46, 0x49, 0x49, 0x49, 0x31}, {0x01, 0x01, 0x7F, 0x01, 0x01}, {0x3F, 0x40, 0x40, 0x40, 0x3F},
-    {0x1F, 0x20, 0x40, 0x20, 0x1F}, {0x7F, 0x20, 0x18, 0x20, 0x7F}, {0x63, 0x14, 0x08, 0x14, 0x63},
-    {0x03, 0x04, 0x78, 0x04, 0x03}, {0x61, 0x51, 0x49, 0x45, 0x43}, {0x00, 0x00, 0x7F, 0x41, 0x41},
-    {0x02, 0x04, 0x08, 0x10, 0x20}, {0x41, 0x41, 0x7F, 0x00, 0x00}, {0x04, 0x02, 0x01, 0x02, 0x04},
-    {0x40, 0x40, 0x40, 0x40, 0x40}, {0x00, 0x01, 0x02, 0x04, 0x00}, {0x20, 0x54, 0x54, 0x54, 0x78},
-    {0x7F, 0x48, 0x44, 0x44, 0x38}, {0x38, 0x44, 0x44, 0x44, 0x20}, {0x38, 0x44, 0x44, 0x48, 0x7F},
-    {0x38, 0x54, 0x54, 0x54, 0x18}, {0x08, 0x7E, 0x09, 0x01, 0x02}, {0x08, 0x14, 0x54, 0x54, 0x3C},
-    {0x7F, 0x08, 0x04, 0x04, 0x78}, {0x00, 0x44, 0x7D, 0x40, 0x00}, {0x20, 0x40, 0x44, 0x3D, 0x00},
-    {0x00, 0x7F, 0x10, 0x28, 0x44}, {0x00, 0x41, 0x7F, 0x40, 0x00}, {0x7C, 0x04, 0x18, 0x04, 0x78},
-    {0x7C, 0x08, 0x04, 0x04, 0x78}, {0x38, 0x44, 0x44, 0x44, 0x38}, {0x7C, 0x14, 0x14, 0x14, 0x08},
-    {0x08, 0x14, 0x14, 0x18, 0x7C}, {0x7C, 0x08, 0x04, 0x04, 0x08}, {0x48, 0x54, 0x54, 0x54, 0x20},
-    {0x04, 0x3F, 0x44, 0x40, 0x20}, {0x3C, 0x40, 0x40, 0x20, 0x7C}, {0x1C, 0x20, 0x40, 0x20, 0x1C},
-    {0x3C, 0x40, 0x30, 0x40, 0x3C}, {0x44, 0x28, 0x10, 0x28, 0x44}, {0x0C, 0x50, 0x50, 0x50, 0x3C},
-    {0x44, 0x64, 0x54, 0x4C, 0x44}, {0x00, 0x08, 0x36, 0x41, 0x00}, {0x00, 0x00, 0x7F, 0x00, 0x00},
-    {0x00, 0x41, 0x36, 0x08, 0x00}, {0x10, 0x08, 0x08, 0x10, 0x08},
-};
-
-constexpr int kBoxHeight = kLineHeight + 2 * kPadY;
-constexpr int kGapY = 10, kGapX = 40;
-constexpr std::size_t kMaxTitleChars = 40;
+constexpr int kGapY = 10, kGapX = 48;
+constexpr double kRadius = 6.0;
 
 struct Box {
   std::string text;
@@ -60,65 +45,93 @@ struct Box {
   std::vector<std::size_t> children;
 };
 
-// A title as the font can draw it: its first line, ASCII, shortened.
+// A title as a box shows it: its first line, at most kMaxTitleChars
+// characters (a longer one ends in an ellipsis), control characters as
+// blanks. Bytes that are no UTF-8 are taken as Latin-1.
 std::string DrawableTitle(const std::string& title) {
+  std::string line = title.substr(0, title.find_first_of("\r\n"));
+  if (!g_utf8_validate(line.data(), static_cast<gssize>(line.size()), nullptr)) {
+    std::string utf8;
+    for (unsigned char c : line) {
+      if (c < 0x80) {
+        utf8 += static_cast<char>(c);
+      } else {
+        utf8 += static_cast<char>(0xC0 | (c >> 6));
+        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
+    line = utf8;
+  }
+  std::size_t total = 0;
+  for (unsigned char c : line) total += (c & 0xC0) != 0x80 ? 1 : 0;
   std::string out;
-  for (std::size_t i = 0; i < title.size() && title[i] != '\r' && title[i] != '\n'; ++i) {
-    unsigned char c = static_cast<unsigned char>(title[i]);
-    if (c >= 0x80) {
-      if ((c & 0xC0) == 0xC0) out += '?';  // one mark per non-ASCII character
-      continue;
+  std::size_t characters = 0;
+  for (unsigned char c : line) {
+    if ((c & 0xC0) != 0x80 && total > kMaxTitleChars && ++characters == kMaxTitleChars) {
+      out += "\u2026";
+      break;
     }
     out += c < 0x20 ? ' ' : static_cast<char>(c);
   }
-  if (out.size() > kMaxTitleChars) out = out.substr(0, kMaxTitleChars - 3) + "...";
   if (out.empty()) out = " ";
   return out;
 }
 
-class Canvas {
+template <typename T, void (*Free)(T*)>
+struct Deleter {
+  void operator()(T* p) const {
+    if (p) Free(p);
+  }
+};
+void FreeLayout(PangoLayout* layout) { g_object_unref(layout); }
+using Surface = std::unique_ptr<cairo_surface_t, Deleter<cairo_surface_t, cairo_surface_destroy>>;
+using Cairo = std::unique_ptr<cairo_t, Deleter<cairo_t, cairo_destroy>>;
+using Layout = std::unique_ptr<PangoLayout, Deleter<PangoLayout, FreeLayout>>;
+using Font = std::unique_ptr<PangoFontDescription,
+                             Deleter<PangoFontDescription, pango_font_description_free>>;
+
+// One layout in the picture's font, reused for every title.
+class TextSetter {
  public:
-  Canvas(int width, int height) : raster_{width, height, {}} {
-    raster_.rgb.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 255);
+  explicit TextSetter(cairo_t* cairo)
+      : layout_(pango_cairo_create_layout(cairo)),
+        font_(pango_font_description_from_string(kPictureFont)) {
+    pango_layout_set_font_description(layout_.get(), font_.get());
   }
-  void Pixel(int x, int y, std::uint32_t color) {
-    if (x < 0 || y < 0 || x >= raster_.width || y >= raster_.height) return;
-    std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(raster_.width) +
-                      static_cast<std::size_t>(x)) *
-                     3;
-    raster_.rgb[at] = static_cast<std::uint8_t>(color >> 16);
-    raster_.rgb[at + 1] = static_cast<std::uint8_t>(color >> 8);
-    raster_.rgb[at + 2] = static_cast<std::uint8_t>(color);
+  // Width and height of the text's logical extents, in pixels.
+  std::pair<int, int> Measure(const std::string& text) {
+    Set(text);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout_.get(), &w, &h);
+    return {w, h};
   }
-  void Fill(int x, int y, int w, int h, std::uint32_t color) {
-    for (int j = y; j < y + h; ++j) {
-      for (int i = x; i < x + w; ++i) Pixel(i, j, color);
-    }
+  void Draw(cairo_t* cairo, double x, double y, const std::string& text) {
+    Set(text);
+    cairo_move_to(cairo, x, y);
+    pango_cairo_show_layout(cairo, layout_.get());
   }
-  void Frame(int x, int y, int w, int h, std::uint32_t color) {
-    Fill(x, y, w, 2, color);
-    Fill(x, y + h - 2, w, 2, color);
-    Fill(x, y, 2, h, color);
-    Fill(x + w - 2, y, 2, h, color);
-  }
-  void Text(int x, int y, const std::string& text, std::uint32_t color) {
-    for (char c : text) {
-      const std::uint8_t* glyph = Glyph(c);
-      for (int col = 0; col < 5; ++col) {
-        for (int row = 0; row < 7; ++row) {
-          if (glyph[col] & (1u << row)) {
-            Fill(x + col * kFontScale, y + row * kFontScale, kFontScale, kFontScale, color);
-          }
-        }
-      }
-      x += kCharAdvance;
-    }
-  }
-  Raster Take() { return std::move(raster_); }
 
  private:
-  Raster raster_;
+  void Set(const std::string& text) {
+    pango_layout_set_text(layout_.get(), text.data(), static_cast<int>(text.size()));
+  }
+  Layout layout_;
+  Font font_;
 };
+
+void SetColor(cairo_t* cairo, std::uint32_t rgb) {
+  cairo_set_source_rgb(cairo, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0,
+                       (rgb & 0xFF) / 255.0);
+}
+
+void RoundedBox(cairo_t* cairo, double x, double y, double w, double h) {
+  cairo_new_sub_path(cairo);
+  cairo_arc(cairo, x + w - kRadius, y + kRadius, kRadius, -G_PI / 2, 0);
+  cairo_arc(cairo, x + w - kRadius, y + h - kRadius, kRadius, 0, G_PI / 2);
+  cairo_arc(cairo, x + kRadius, y + h - kRadius, kRadius, G_PI / 2, G_PI);
+  cairo_arc(cairo, x + kRadius, y + kRadius, kRadius, G_PI, 3 * G_PI / 2);
+  cairo_close_path(cairo);
+}
 
 struct JpegError {
   jpeg_error_mgr manager;
@@ -130,12 +143,6 @@ void OnJpegError(j_common_ptr info) {
 }
 
 }  // namespace
-
-const std::uint8_t* Glyph(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  if (u < 0x20 || u > 0x7E) u = '?';
-  return kFont[u - 0x20];
-}
 
 Raster RenderMap(const Map& map, const std::string& start_oid) {
   std::string start = start_oid.empty() ? map.CentralTopic() : start_oid;
@@ -164,16 +171,26 @@ Raster RenderMap(const Map& map, const std::string& start_oid) {
     boxes[0].children.push_back(boxes.size());
     boxes.push_back({"(" + std::to_string(hidden) + " more topics)", 1, 0, 0, 0, {}});
   }
-  // Columns by depth, each as wide as its widest box.
+  // Titles are measured on a scratch surface first: the picture's size
+  // follows from them.
+  Surface scratch(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1));
+  Cairo measure(cairo_create(scratch.get()));
+  TextSetter measuring(measure.get());
+  // Columns by depth, each as wide as its widest box; every box as high as
+  // the font's line.
   std::vector<int> column_width;
+  int text_height = 0;
   for (Box& box : boxes) {
-    box.w = static_cast<int>(box.text.size()) * kCharAdvance + 2 * kPadX;
+    auto [text_w, text_h] = measuring.Measure(box.text);
+    box.w = text_w + 2 * kPadX;
+    text_height = std::max(text_height, text_h);
     if (column_width.size() <= static_cast<std::size_t>(box.depth)) {
       column_width.resize(static_cast<std::size_t>(box.depth) + 1, 0);
     }
     column_width[static_cast<std::size_t>(box.depth)] =
         std::max(column_width[static_cast<std::size_t>(box.depth)], box.w);
   }
+  const int box_height = text_height + 2 * kPadY;
   std::vector<int> column_x(column_width.size(), kMargin);
   for (std::size_t d = 1; d < column_x.size(); ++d) {
     column_x[d] = column_x[d - 1] + column_width[d - 1] + kGapX;
@@ -185,7 +202,7 @@ Raster RenderMap(const Map& map, const std::string& start_oid) {
     box.x = column_x[static_cast<std::size_t>(box.depth)];
     if (box.children.empty()) {
       box.y = next_y;
-      next_y += kBoxHeight + kGapY;
+      next_y += box_height + kGapY;
       return;
     }
     for (std::size_t child : box.children) place(child);
@@ -196,25 +213,60 @@ Raster RenderMap(const Map& map, const std::string& start_oid) {
   place(0);
   int width = column_x.back() + column_width.back() + kMargin;
   int height = next_y - kGapY + kMargin;
-  Canvas canvas(width, height);
-  constexpr std::uint32_t kLine = 0x7f8c9a, kFill = 0xdde8f6, kBorder = 0x2c4a70, kInk = 0x000000;
+
+  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+  Cairo cairo(cairo_create(surface.get()));
+  if (cairo_status(cairo.get()) != CAIRO_STATUS_SUCCESS) {
+    throw AutomationError(error_number::kFileAccess, "The picture cannot be drawn");
+  }
+  cairo_t* cr = cairo.get();
+  constexpr std::uint32_t kPaper = 0xffffff, kLine = 0x7f8c9a, kFill = 0xdde8f6, kBorder = 0x2c4a70,
+                          kInk = 0x000000;
+  SetColor(cr, kPaper);
+  cairo_paint(cr);
+  // A curve from the right edge of a box to the left edge of each child.
+  cairo_set_line_width(cr, 1.5);
+  SetColor(cr, kLine);
   for (const Box& box : boxes) {
-    int from_x = box.x + box.w, from_y = box.y + kBoxHeight / 2;
+    double from_x = box.x + box.w, from_y = box.y + box_height / 2.0;
     for (std::size_t child : box.children) {
       const Box& c = boxes[child];
-      int mid_x = from_x + kGapX / 2;
-      int to_y = c.y + kBoxHeight / 2;
-      canvas.Fill(from_x, from_y - 1, mid_x - from_x, 2, kLine);
-      canvas.Fill(mid_x - 1, std::min(from_y, to_y) - 1, 2, std::abs(to_y - from_y) + 2, kLine);
-      canvas.Fill(mid_x, to_y - 1, c.x - mid_x, 2, kLine);
+      double to_x = c.x, to_y = c.y + box_height / 2.0;
+      double mid_x = (from_x + to_x) / 2;
+      cairo_move_to(cr, from_x, from_y);
+      cairo_curve_to(cr, mid_x, from_y, mid_x, to_y, to_x, to_y);
+      cairo_stroke(cr);
     }
   }
+  TextSetter setter(cr);
   for (const Box& box : boxes) {
-    canvas.Fill(box.x, box.y, box.w, kBoxHeight, kFill);
-    canvas.Frame(box.x, box.y, box.w, kBoxHeight, kBorder);
-    canvas.Text(box.x + kPadX, box.y + kPadY, box.text, kInk);
+    RoundedBox(cr, box.x + 0.75, box.y + 0.75, box.w - 1.5, box_height - 1.5);
+    SetColor(cr, kFill);
+    cairo_fill_preserve(cr);
+    SetColor(cr, kBorder);
+    cairo_stroke(cr);
+    SetColor(cr, kInk);
+    setter.Draw(cr, box.x + kPadX, box.y + kPadY, box.text);
   }
-  return canvas.Take();
+  cairo_surface_flush(surface.get());
+
+  Raster raster{width, height, {}};
+  raster.rgb.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+  const unsigned char* data = cairo_image_surface_get_data(surface.get());
+  const std::ptrdiff_t stride = cairo_image_surface_get_stride(surface.get());
+  std::size_t at = 0;
+  for (int y = 0; y < height; ++y) {
+    const unsigned char* row = data + y * stride;
+    for (int x = 0; x < width; ++x) {
+      // RGB24 keeps each pixel as a native-endian 32-bit 0x00RRGGBB.
+      std::uint32_t pixel = 0;
+      std::memcpy(&pixel, row + 4 * x, 4);
+      raster.rgb[at++] = static_cast<std::uint8_t>(pixel >> 16);
+      raster.rgb[at++] = static_cast<std::uint8_t>(pixel >> 8);
+      raster.rgb[at++] = static_cast<std::uint8_t>(pixel);
+    }
+  }
+  return raster;
 }
 
 std::string EncodeJpeg(const Raster& raster, int quality) {

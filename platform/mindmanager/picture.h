@@ -1,7 +1,8 @@
 #pragma once
 
 // The picture export: a JPEG of the map from one topic, titles in boxes
-// joined by lines, drawn with a small built-in bitmap font.
+// joined by lines, set with cairo and pango in a real font (antialiased,
+// every character the font has).
 
 #include <cstdint>
 #include <string>
@@ -13,6 +14,14 @@ namespace rv::mm {
 
 // Topics drawn at most; the rest of a large map is summed up in one box.
 inline constexpr std::size_t kMaxPictureTopics = 200;
+// Characters of a title shown at most; a longer one ends in an ellipsis.
+inline constexpr std::size_t kMaxTitleChars = 40;
+// The titles' font, as fontconfig names it (Debian: fonts-dejavu-core).
+inline constexpr const char* kPictureFont = "DejaVu Sans 11";
+// Where the first box starts, and the room around a title inside its box.
+inline constexpr int kMargin = 20;
+inline constexpr int kPadX = 10;
+inline constexpr int kPadY = 6;
 
 struct Raster {
   int width = 0;
@@ -24,17 +33,5 @@ struct Raster {
 Raster RenderMap(const Map& map, const std::string& start_oid);
 // JPEG bytes of a raster; throws AutomationError when encoding fails.
 std::string EncodeJpeg(const Raster& raster, int quality = 92);
-
-// The 5x7 glyph of a character, one byte per column with bit 0 at the top;
-// characters outside printable ASCII are drawn as '?'.
-const std::uint8_t* Glyph(char c);
-// Pixel size of one font dot and the text metrics the renderer uses.
-inline constexpr int kFontScale = 2;
-inline constexpr int kCharAdvance = 6 * kFontScale;
-inline constexpr int kLineHeight = 8 * kFontScale;
-// Where the first box's text starts: margin plus the box's padding.
-inline constexpr int kMargin = 20;
-inline constexpr int kPadX = 8;
-inline constexpr int kPadY = 6;
 
 }  // namespace rv::mm

@@ -50,6 +50,7 @@ struct WindowsPlatform {
   WinEnvironment environment;
   WindowsNotesFactory notes;
   WindowsMindManagerFactory mindmanager;
+  WindowsCallCount call_count{notes, mindmanager};
 
   Platform Seams() {
     Platform platform;
@@ -64,6 +65,7 @@ struct WindowsPlatform {
     platform.environment = &environment;
     platform.notes = &notes;
     platform.mindmanager = &mindmanager;
+    platform.call_count = &call_count;
     return platform;
   }
 };

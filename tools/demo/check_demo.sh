@@ -98,8 +98,25 @@ else
   fail "$map is no map with Document.xml first"
 fi
 
-jpeg=$(od -An -tx1 -N3 "$desk/Documents/Projects.jpg" 2>/dev/null | tr -d ' \n')
-[ "$jpeg" = ffd8ff ] || fail "the picture is no JPEG"
+# The picture: a JPEG of a size that holds the map's boxes readably.
+size=$(python3 -c '
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+at = 2 if data[:3] == b"\xff\xd8\xff" else len(data)
+while at + 9 < len(data):
+    marker, length = data[at + 1], struct.unpack(">H", data[at + 2:at + 4])[0]
+    if marker in (0xC0, 0xC1, 0xC2):
+        height, width = struct.unpack(">HH", data[at + 5:at + 9])
+        print(width, height)
+        break
+    at += 2 + length
+' "$desk/Documents/Projects.jpg" 2>/dev/null) || size=""
+case "$size" in
+  "") fail "the picture is no JPEG" ;;
+  *) set -- $size
+     { [ "$1" -ge 300 ] && [ "$1" -le 2000 ] && [ "$2" -ge 200 ] && [ "$2" -le 2000 ]; } ||
+       fail "the picture is $1 x $2 pixels" ;;
+esac
 
 [ "$failures" -eq 0 ] || exit 1
 echo "demo checked"

@@ -7,8 +7,12 @@ Topic OIds are derived from the title path, so the map comes out the same
 every time; two topics keep the OIds that tests and benchmarks name.
 
 usage: tools/demo/make_map.py [SOURCE_DIR]
+
+SOURCE_DIR is the source tree to write into (default: the one this script
+is in); it must hold examples/demo.
 """
 
+import argparse
 import base64
 import hashlib
 import sys
@@ -68,7 +72,16 @@ def write(target, xml):
 
 
 def main():
-    source = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parents[2]
+    head, _, rest = __doc__.partition("usage: ")
+    parser = argparse.ArgumentParser(
+        usage=rest.split("\n")[0].replace("tools/demo/make_map.py", "%(prog)s"),
+        description=head.strip() + "\n\n" + rest.partition("\n")[2].strip(),
+        formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("source", nargs="?", metavar="SOURCE_DIR", type=Path,
+                        default=Path(__file__).resolve().parents[2])
+    source = parser.parse_args().source
+    if not (source / "examples" / "demo").is_dir():
+        parser.error(f"{source} is no source tree: it has no examples/demo")
     xml = document_xml()
     for target in (source / "examples/demo/Documents/Projects.mmap",
                    source / "examples/demo/mindmanager/documents/Projects.mmap"):

@@ -75,13 +75,17 @@ void AnchorSavedMaps(const desktop::DesktopPaths& d) {
   });
 }
 
-int Init(Invocation& call) {
-  std::string example;
-  bool with_example = TakeOption(call.args, "--example", &example);
-  if (!call.args.empty()) {
-    call.err << "rvdesk init: unexpected argument '" << call.args.front() << "'\n";
-    return 2;
+struct InitOptions {
+  std::optional<std::string> example;
+  void Declare(CLI::App& app) {
+    AddText(app, "--example", example, "NAME",
+            "copy examples/NAME of the source tree over the new desktop");
   }
+};
+
+int Init(Invocation& call, InitOptions& options) {
+  bool with_example = options.example.has_value();
+  std::string example = options.example.value_or("");
   fs::path source;
   if (with_example) {
     if (!IsPlainName(example)) {
@@ -128,7 +132,9 @@ int Init(Invocation& call) {
 
 }  // namespace
 
-RVDESK_COMMAND("init", "init [--example NAME]   create the desktop (empty, or from examples/NAME)",
-               Init, false);
+RVDESK_COMMAND("init",
+               "create the desktop: empty hives, notes.ini, journal (files already there are "
+               "kept), or from examples/NAME",
+               "rvdesk --desktop ~/ravelin-desktop init --example demo", Parsed(Init), false);
 
 }  // namespace rv::rvdesk

@@ -122,24 +122,16 @@ bool SetMachineValue(desktop::DesktopRegistry& registry, const std::string& name
   return true;
 }
 
-int Install(Invocation& call) {
-  std::string language_text = "1033";
-  TakeOption(call.args, "--language", &language_text);
-  if (!call.args.empty()) {
-    call.err << "rvdesk install: unexpected argument '" << call.args.front() << "'\n";
-    return 2;
+struct InstallOptions {
+  std::optional<std::uint32_t> language;
+  void Declare(CLI::App& app) {
+    AddNumber(app, "--language", language, 1, 0xFFFF,
+              "the language number (1033 English, the default; 1031 German)");
   }
-  std::uint32_t language = 0;
-  try {
-    std::size_t used = 0;
-    unsigned long number = std::stoul(language_text, &used);
-    if (used != language_text.size() || number == 0 || number > 0xFFFF) throw std::out_of_range("");
-    language = static_cast<std::uint32_t>(number);
-  } catch (const std::exception&) {
-    call.err << "rvdesk install: --language takes a language number such as 1031, not '"
-             << language_text << "'\n";
-    return 2;
-  }
+};
+
+int Install(Invocation& call, InstallOptions& options) {
+  std::uint32_t language = options.language.value_or(1033);
   fs::path source = InstallationSource();
   std::error_code ec;
   if (!fs::is_directory(source, ec)) {
@@ -188,8 +180,8 @@ int Install(Invocation& call) {
 }  // namespace
 
 RVDESK_COMMAND("install",
-               "install [--language N]   lay out the installation directory (programs/Ravelin3)\n"
-               "    and write the machine part: MainDir, Language (default 1033), CheckFirst",
-               Install);
+               "lay out the installation folder (programs/Ravelin3) and write the machine part: "
+               "MainDir, Language, CheckFirst",
+               "rvdesk install --language 1031", Parsed(Install));
 
 }  // namespace rv::rvdesk

@@ -10,12 +10,13 @@
 namespace rv::rvdesk {
 namespace {
 
-int ShowJournal(Invocation& call) {
-  bool clear = TakeFlag(call.args, "--clear");
-  if (!call.args.empty()) {
-    call.err << "usage: rvdesk journal [--clear] [--json]\n";
-    return 2;
-  }
+struct JournalOptions {
+  bool clear = false;
+  void Declare(CLI::App& app) { app.add_flag("--clear", clear, "empty the journal"); }
+};
+
+int ShowJournal(Invocation& call, JournalOptions& options) {
+  bool clear = options.clear;
   desktop::Journal journal(call.desktop.Journal(), "rvdesk");
   if (clear) {
     journal.Clear();
@@ -39,7 +40,7 @@ int ShowJournal(Invocation& call) {
 }  // namespace
 
 RVDESK_COMMAND("journal",
-               "journal [--clear]   print the journal (--json: as an array), or empty it",
-               ShowJournal);
+               "print the journal, one JSON object a line (--json: one array), or empty it",
+               "rvdesk journal | grep msgbox\nrvdesk journal --clear", Parsed(ShowJournal));
 
 }  // namespace rv::rvdesk

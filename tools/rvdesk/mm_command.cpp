@@ -10,6 +10,7 @@
 #include "platform/mindmanager/stock_icons.h"
 #include "shared/automation_error.h"
 #include "tools/rvdesk/command.h"
+#include "tools/rvdesk/topic_path.h"
 
 namespace rv::rvdesk {
 namespace {
@@ -18,55 +19,10 @@ using mm::Map;
 using mm::StandinApplication;
 using mm::StandinDocument;
 
-int Usage(Invocation& in, const std::string& text) {
-  in.err << "usage: rvdesk " << text << "\n";
-  return 2;
-}
-
-bool ParseYesNo(const std::string& text, bool* value) {
-  if (text == "yes")
-    *value = true;
-  else if (text == "no")
-    *value = false;
-  else
-    return false;
-  return true;
-}
-
 std::shared_ptr<StandinDocument> Active(StandinApplication& app) {
   auto document = std::dynamic_pointer_cast<StandinDocument>(app.ActiveDocument());
   if (!document) throw AutomationError(error_number::kInvalidCall, "MindManager has no open map");
   return document;
-}
-
-// A topic by OId, or by its title path from the central topic ("Central/Child").
-std::string FindTopic(Map& map, const std::string& what) {
-  if (map.HasTopic(what)) return what;
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (start <= what.size()) {
-    std::size_t end = what.find('/', start);
-    if (end == std::string::npos) end = what.size();
-    parts.push_back(what.substr(start, end - start));
-    start = end + 1;
-  }
-  std::string current = map.CentralTopic();
-  if (parts.empty() || map.Text(current) != parts[0]) {
-    throw AutomationError(error_number::kInvalidCall, "No topic '" + what + "' in the map");
-  }
-  for (std::size_t i = 1; i < parts.size(); ++i) {
-    std::string next;
-    for (const std::string& child : map.SubTopics(current)) {
-      if (map.Text(child) == parts[i]) {
-        next = child;
-        break;
-      }
-    }
-    if (next.empty())
-      throw AutomationError(error_number::kInvalidCall, "No topic '" + what + "' in the map");
-    current = next;
-  }
-  return current;
 }
 
 std::string IconName(const std::string& type) {
@@ -171,37 +127,34 @@ void PrintTopic(std::ostream& out, const nlohmann::ordered_json& topic) {
   }
 }
 
-int MmApp(Invocation& in) {
-  std::string installed, running, version, handle, state, addin, addin_namespace;
-  bool set_installed = TakeOption(in.args, "--installed", &installed);
-  bool set_running = TakeOption(in.args, "--running", &running);
-  bool set_version = TakeOption(in.args, "--version", &version);
-  bool set_handle = TakeOption(in.args, "--window-handle", &handle);
-  bool set_state = TakeOption(in.args, "--window-state", &state);
-  bool set_addin = TakeOption(in.args, "--addin", &addin);
-  TakeOption(in.args, "--addin-namespace", &addin_namespace);
-  if (!in.args.empty()) return Usage(in, "mm app [--installed yes|no] [--version TEXT] ...");
-  bool installed_value = true, running_value = false;
-  if (set_installed && !ParseYesNo(installed, &installed_value))
-    return Usage(in, "mm app --installed yes|no");
-  if (set_running && !ParseYesNo(running, &running_value))
-    return Usage(in, "mm app --running yes|no");
-  long long handle_value = 0;
-  int state_value = 0;
-  try {
-    if (set_handle) handle_value = std::stoll(handle);
-    if (set_state) state_value = std::stoi(state);
-  } catch (const std::exception&) {
-    return Usage(in, "mm app --window-handle N --window-state N");
+struct AppOptions {
+  std::optional<bool> installed, running;
+  std::optional<std::string> version, addin, addin_namespace;
+  std::optional<long long> handle;
+  std::optional<int> state;
+  void Declare(CLI::App& app) {
+    AddYesNo(app, "--installed", installed, "MindManager is installed (else it cannot start)");
+    AddText(app, "--version", version, "TEXT", "the version text (6.2.399)");
+    AddYesNo(app, "--running", running, "MindManager runs");
+    AddNumber(app, "--window-handle", handle, 0, 0x7FFFFFFFFFFFFFFF, "the main window's handle");
+    AddNumber(app, "--window-state", state, 1, 3, "1 normal, 2 maximised, 3 minimised");
+    CLI::Option* addin_option =
+        AddText(app, "--addin", addin, "NAME", "add an add-in handler (Ravelin.MapPart)");
+    AddText(app, "--addin-namespace", addin_namespace, "URI",
+            "the attribute namespace of the handler's topics")
+        ->needs(addin_option);
   }
+};
+
+int MmApp(Invocation& in, AppOptions& o) {
   mm::ApplicationState result;
   mm::UpdateApplicationState(in.desktop, [&](mm::ApplicationState& app) {
-    if (set_installed) app.installed = installed_value;
-    if (set_running) app.running = running_value;
-    if (set_version) app.version = version;
-    if (set_handle) app.window_handle = handle_value;
-    if (set_state) app.window_state = state_value;
-    if (set_addin) app.handlers.push_back({addin, addin_namespace});
+    if (o.installed) app.installed = *o.installed;
+    if (o.running) app.running = *o.running;
+    if (o.version) app.version = *o.version;
+    if (o.handle) app.window_handle = *o.handle;
+    if (o.state) app.window_state = *o.state;
+    if (o.addin) app.handlers.push_back({*o.addin, o.addin_namespace.value_or("")});
     result = app;
   });
   if (in.json) {
@@ -223,35 +176,51 @@ int MmApp(Invocation& in) {
   return 0;
 }
 
-int MmOpen(Invocation& in) {
-  bool read_only = TakeFlag(in.args, "--read-only");
-  if (in.args.size() != 1) return Usage(in, "mm open FILE [--read-only]");
+struct OpenOptions {
+  std::string file;
+  bool read_only = false;
+  void Declare(CLI::App& app) {
+    app.add_option("FILE", file, "the .mmap file")->required();
+    app.add_flag("--read-only", read_only, "open it read-only");
+  }
+};
+
+int MmOpen(Invocation& in, OpenOptions& o) {
   StandinApplication app(in.desktop);
-  auto document = app.OpenFile(in.args[0], read_only);
+  auto document = app.OpenFile(o.file, o.read_only);
   in.out << "opened " << document->Name() << "\n";
   return 0;
 }
 
-int MmNew(Invocation& in) {
-  if (in.args.size() != 1) return Usage(in, "mm new NAME");
+struct NewOptions {
+  std::string name;
+  void Declare(CLI::App& app) { app.add_option("NAME", name, "the map's name (Map1)")->required(); }
+};
+
+int MmNew(Invocation& in, NewOptions& o) {
   StandinApplication app(in.desktop);
-  auto document = app.NewDocument(in.args[0]);
+  auto document = app.NewDocument(o.name);
   in.out << "new map " << document->Name() << "\n";
   return 0;
 }
 
-int MmSelect(Invocation& in) {
-  if (in.args.size() != 1) return Usage(in, "mm select TOPIC");
+struct SelectOptions {
+  std::string topic;
+  void Declare(CLI::App& app) {
+    app.add_option("TOPIC", topic, "an OId, or a title path from the central topic")->required();
+  }
+};
+
+int MmSelect(Invocation& in, SelectOptions& o) {
   StandinApplication app(in.desktop);
   auto document = Active(app);
-  std::string oid = FindTopic(document->MapData(), in.args[0]);
+  std::string oid = FindTopic(document->MapData(), o.topic);
   document->TopicByGuid(oid)->Select();
   in.out << "selected " << oid << "\n";
   return 0;
 }
 
 int MmShow(Invocation& in) {
-  if (!in.args.empty()) return Usage(in, "mm show [--json]");
   StandinApplication app(in.desktop);
   auto document = Active(app);
   Map& map = document->MapData();
@@ -292,11 +261,17 @@ int MmShow(Invocation& in) {
   return 0;
 }
 
-int MmSave(Invocation& in) {
-  if (in.args.size() > 1) return Usage(in, "mm save [FILE]");
+struct SaveOptions {
+  std::optional<std::string> file;
+  void Declare(CLI::App& app) {
+    app.add_option("FILE", file, "where to save (default: the map's full name)");
+  }
+};
+
+int MmSave(Invocation& in, SaveOptions& o) {
   StandinApplication app(in.desktop);
   auto document = Active(app);
-  std::string target = in.args.empty() ? document->State()->entry.full_name : in.args[0];
+  std::string target = o.file.value_or(document->State()->entry.full_name);
   if (target.empty()) {
     throw AutomationError(error_number::kInvalidCall, "The map was never saved: name a file");
   }
@@ -305,34 +280,50 @@ int MmSave(Invocation& in) {
   return 0;
 }
 
-int MmPicture(Invocation& in) {
-  std::string topic;
-  bool have_topic = TakeOption(in.args, "--topic", &topic);
-  if (in.args.size() != 1) return Usage(in, "mm picture FILE.jpg [--topic TOPIC]");
+struct PictureOptions {
+  std::string file;
+  std::optional<std::string> topic;
+  void Declare(CLI::App& app) {
+    app.add_option("FILE.jpg", file, "the JPEG to write")->required();
+    AddText(app, "--topic", topic, "TOPIC", "draw from this topic (default: the central topic)");
+  }
+};
+
+int MmPicture(Invocation& in, PictureOptions& o) {
   StandinApplication app(in.desktop);
   auto document = Active(app);
   auto exporter = document->ImageExporter();
-  if (have_topic)
-    exporter->SetStartTopic(document->TopicByGuid(FindTopic(document->MapData(), topic)));
-  exporter->Export(in.args[0]);
-  in.out << "wrote " << in.args[0] << "\n";
+  if (o.topic)
+    exporter->SetStartTopic(document->TopicByGuid(FindTopic(document->MapData(), *o.topic)));
+  exporter->Export(o.file);
+  in.out << "wrote " << o.file << "\n";
   return 0;
 }
 
 }  // namespace
 
-RVDESK_COMMAND(
-    "mm app",
-    "mm app [--installed yes|no] [--version TEXT] [--running yes|no] [--window-handle N] "
-    "[--window-state N] [--addin NAME [--addin-namespace URI]]",
-    MmApp);
-RVDESK_COMMAND("mm open", "mm open FILE [--read-only]", MmOpen);
-RVDESK_COMMAND("mm new", "mm new NAME", MmNew);
-RVDESK_COMMAND("mm select",
-               "mm select TOPIC                       by OId, or by title path \"Central/Child\"",
-               MmSelect);
-RVDESK_COMMAND("mm show", "mm show [--json]                      the active map", MmShow);
-RVDESK_COMMAND("mm save", "mm save [FILE]", MmSave);
-RVDESK_COMMAND("mm picture", "mm picture FILE.jpg [--topic TOPIC]", MmPicture);
+RVDESK_COMMAND("mm app",
+               "MindManager's state: installed, running, version, main window, add-in handlers; "
+               "prints it",
+               "rvdesk mm app --running yes --window-state 2\n"
+               "rvdesk mm app --addin Ravelin.MapPart --addin-namespace "
+               "http://schemas.ravelin.example/rv3/30",
+               Parsed(MmApp));
+RVDESK_COMMAND("mm open", "open a map (it becomes the active one)",
+               "rvdesk mm open \"$RAVELIN_DESKTOP/Documents/Projects.mmap\"", Parsed(MmOpen));
+RVDESK_COMMAND("mm new", "a new unsaved map with the central topic \"Central Topic\"",
+               "rvdesk mm new Map1", Parsed(MmNew));
+RVDESK_COMMAND("mm select", "select a topic of the active map, by OId or by title path",
+               "rvdesk mm select \"Project Apollo/Meetings\"\n"
+               "rvdesk mm select 'q4MFyW8tEoNi0s63sXsHWQ=='",
+               Parsed(MmSelect));
+RVDESK_COMMAND("mm show",
+               "the active map: ids, titles, attributes by namespace, task, hyperlink, icons, "
+               "notes, attachments, properties",
+               "rvdesk mm show | head -2\nrvdesk --json mm show", NoArguments(MmShow));
+RVDESK_COMMAND("mm save", "write the active map to FILE (or its full name)",
+               "rvdesk mm save \"$RAVELIN_DESKTOP/Documents/Copy.mmap\"", Parsed(MmSave));
+RVDESK_COMMAND("mm picture", "draw the active map (or a branch) into a JPEG",
+               "rvdesk mm picture map.jpg --topic \"Project Apollo/Planning\"", Parsed(MmPicture));
 
 }  // namespace rv::rvdesk

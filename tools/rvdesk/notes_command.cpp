@@ -1,5 +1,6 @@
 // rvdesk notes ...: the Notes client, its environment and its databases.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -25,22 +26,6 @@ namespace {
 
 using notes::ClientState;
 using notes::DatabasePlace;
-
-bool ParseYesNo(const std::string& text, bool* value) {
-  if (text == "yes" || text == "true" || text == "1") {
-    *value = true;
-  } else if (text == "no" || text == "false" || text == "0") {
-    *value = false;
-  } else {
-    return false;
-  }
-  return true;
-}
-
-int Usage(Invocation& call, const std::string& usage) {
-  call.err << "usage: rvdesk " << usage << "\n";
-  return 2;
-}
 
 struct Desk {
   desktop::DesktopClock clock;
@@ -151,35 +136,34 @@ void PrintClient(Invocation& call, const ClientState& client) {
   if (client.current_document) call.out << "document: " << client.current_document->unid << "\n";
 }
 
-int RunClient(Invocation& call) {
-  std::string running, com, user, build, window, share;
-  std::string password;
-  bool has_running = TakeOption(call.args, "--running", &running);
-  bool has_com = TakeOption(call.args, "--com", &com);
-  bool has_user = TakeOption(call.args, "--user", &user);
-  bool has_password = TakeOption(call.args, "--password", &password);
-  bool has_build = TakeOption(call.args, "--build", &build);
-  bool has_window = TakeOption(call.args, "--window", &window);
-  bool has_share = TakeOption(call.args, "--share-password", &share);
-  const std::string usage =
-      "notes client [--running yes|no] [--com yes|no] [--user NAME] [--password P] "
-      "[--share-password yes|no] [--build N] [--window notes8|classic]";
-  if (!call.args.empty()) return Usage(call, usage);
-  bool running_value = false, com_value = false, share_value = false;
-  long build_value = 0;
-  if (has_running && !ParseYesNo(running, &running_value)) return Usage(call, usage);
-  if (has_com && !ParseYesNo(com, &com_value)) return Usage(call, usage);
-  if (has_share && !ParseYesNo(share, &share_value)) return Usage(call, usage);
-  if (has_build) {
-    try {
-      std::size_t used = 0;
-      build_value = std::stol(build, &used);
-      if (used != build.size() || build_value < 0) return Usage(call, usage);
-    } catch (const std::exception&) {
-      return Usage(call, usage);
-    }
+struct ClientOptions {
+  std::optional<bool> running, com, share_password;
+  std::optional<std::string> user, password, window;
+  std::optional<long> build;
+  void Declare(CLI::App& app) {
+    AddYesNo(app, "--running", running, "the client runs (the OLE objects exist only then)");
+    AddYesNo(app, "--com", com, "the Domino objects are installed");
+    AddText(app, "--user", user, "NAME", "the ID's user (stored canonical)");
+    AddText(app, "--password", password, "P",
+            "the ID's password (stored as its hash; '' removes it)");
+    AddYesNo(app, "--share-password", share_password,
+             "\"Don't prompt for a password from other Notes-based programs\"");
+    AddNumber(app, "--build", build, 0, 0x7FFFFFFF, "NotesBuildVersion (405: Notes 8.5.3)");
+    AddText(app, "--window", window, "notes8|classic", "the style of the client's main window")
+        ->check(OneOf({"notes8", "classic"}));
   }
-  if (has_window && window != "notes8" && window != "classic") return Usage(call, usage);
+};
+
+int RunClient(Invocation& call, ClientOptions& o) {
+  bool has_running = o.running.has_value(), has_com = o.com.has_value();
+  bool has_user = o.user.has_value(), has_password = o.password.has_value();
+  bool has_build = o.build.has_value(), has_window = o.window.has_value();
+  bool has_share = o.share_password.has_value();
+  bool running_value = o.running.value_or(false), com_value = o.com.value_or(false);
+  bool share_value = o.share_password.value_or(false);
+  long build_value = o.build.value_or(0);
+  std::string user = o.user.value_or(""), password = o.password.value_or("");
+  std::string window = o.window.value_or("");
   std::string hash = has_password && !password.empty() ? notes::HashPassword(password) : "";
   bool changes =
       has_running || has_com || has_user || has_password || has_share || has_build || has_window;
@@ -198,54 +182,76 @@ int RunClient(Invocation& call) {
   return 0;
 }
 
-int RunEnv(Invocation& call) {
-  const std::string usage = "notes env get NAME [--system] | notes env set NAME VALUE [--system]";
-  // A name is a user variable ("$" + name in notes.ini), as the Notes-side
-  // code sets RVCommand, RVMap and RVTopic; --system takes it as given
-  // (Location, MailFile, Names). A name that starts with "$" is taken as given.
-  bool system = TakeFlag(call.args, "--system");
-  auto ini_name = [&](const std::string& name) {
-    return system || name.rfind('$', 0) == 0 ? name : "$" + name;
-  };
+// A name is a user variable ("$" + name in notes.ini), as the Notes-side
+// code sets RVCommand, RVMap and RVTopic; --system takes it as given
+// (Location, MailFile, Names). A name that starts with "$" is taken as given.
+struct EnvOptions {
+  std::string name;
+  std::string value;
+  bool system = false;
+  std::string IniName() const { return system || name.rfind('$', 0) == 0 ? name : "$" + name; }
+  void DeclareName(CLI::App& app) {
+    app.add_option("NAME", name, "the variable (stored as $NAME)")->required();
+    app.add_flag("--system", system, "take NAME as stored (Location, MailFile, Names)");
+  }
+};
+
+struct EnvGetOptions : EnvOptions {
+  void Declare(CLI::App& app) { DeclareName(app); }
+};
+
+struct EnvSetOptions : EnvOptions {
+  void Declare(CLI::App& app) {
+    DeclareName(app);
+    app.add_option("VALUE", value, "the new value")->required();
+  }
+};
+
+int RunEnvGet(Invocation& call, EnvGetOptions& o) {
   notes::NotesIni ini(call.desktop.NotesIni());
-  if (call.args.size() == 2 && call.args[0] == "get") {
-    auto value = ini.Get(ini_name(call.args[1]));
-    if (call.json) {
-      call.out << nlohmann::json{{"name", ini_name(call.args[1])},
-                                 {"value", value ? nlohmann::json(*value) : nlohmann::json()}}
-                      .dump()
-               << "\n";
-    } else if (value) {
-      call.out << *value << "\n";
-    }
-    return value ? 0 : 1;
+  auto value = ini.Get(o.IniName());
+  if (call.json) {
+    call.out << nlohmann::json{{"name", o.IniName()},
+                               {"value", value ? nlohmann::json(*value) : nlohmann::json()}}
+                    .dump()
+             << "\n";
+  } else if (value) {
+    call.out << *value << "\n";
   }
-  if (call.args.size() == 3 && call.args[0] == "set") {
-    ini.Set(ini_name(call.args[1]), call.args[2]);
-    return 0;
-  }
-  return Usage(call, usage);
+  return value ? 0 : 1;
 }
 
-int RunImport(Invocation& call) {
-  const std::string usage = "notes import FILE.dxl [--as PATH] [--server NAME]";
-  std::string as, server;
-  TakeOption(call.args, "--as", &as);
-  TakeOption(call.args, "--server", &server);
-  if (call.args.size() != 1) return Usage(call, usage);
-  std::ifstream in(call.args[0], std::ios::binary);
+int RunEnvSet(Invocation& call, EnvSetOptions& o) {
+  notes::NotesIni ini(call.desktop.NotesIni());
+  ini.Set(o.IniName(), o.value);
+  return 0;
+}
+
+struct ImportOptions {
+  std::string file, as, server;
+  void Declare(CLI::App& app) {
+    app.add_option("FILE.dxl", file, "the DXL export")->required();
+    AddText(app, "--as", as, "PATH",
+            "the database's Notes file path (default: its path attribute, else the file's name)");
+    AddText(app, "--server", server, "NAME", "put it on this server (default: local)");
+  }
+};
+
+int RunImport(Invocation& call, ImportOptions& o) {
+  std::string as = o.as, server = o.server;
+  std::vector<std::string> args = {o.file};
+  std::ifstream in(args[0], std::ios::binary);
   if (!in) {
-    call.err << "rvdesk notes import: cannot read " << call.args[0] << "\n";
+    call.err << "rvdesk notes import: cannot read " << args[0] << "\n";
     return 1;
   }
   std::stringstream buffer;
   buffer << in.rdbuf();
   std::string text = buffer.str();
   // Checked before anything is written: a damaged export changes nothing.
-  auto data = notes::LoadDxl(text, call.args[0]);
+  auto data = notes::LoadDxl(text, args[0]);
   if (as.empty()) as = data->Root().attribute("path").value();
-  if (as.empty())
-    as = std::filesystem::path(call.args[0]).filename().replace_extension(".nsf").string();
+  if (as.empty()) as = std::filesystem::path(args[0]).filename().replace_extension(".nsf").string();
   // The path comes from the export (or the caller): it names a file below the
   // data folder, never one anywhere else on the machine.
   if (!notes::IsPathInsideDataFolder(as)) {
@@ -304,14 +310,29 @@ std::string FirstText(NotesDocument& document, const std::string& name, const Lo
   return values.empty() ? "" : ToText(values[0], locale);
 }
 
-int RunDocs(Invocation& call) {
-  const std::string usage = "notes docs PATH [--view NAME] [--server NAME]";
-  std::string view_name, server;
-  bool has_view = TakeOption(call.args, "--view", &view_name);
-  TakeOption(call.args, "--server", &server);
-  if (call.args.size() != 1) return Usage(call, usage);
+// PATH and --server, which every command on a database takes.
+struct DatabaseOptions {
+  std::string path, server;
+  void DeclareDatabase(CLI::App& app) {
+    app.add_option("PATH", path, "the database's Notes file path (mail\\aberger.nsf)")->required();
+    AddText(app, "--server", server, "NAME", "the database's server (default: local)");
+  }
+};
+
+struct DocsOptions : DatabaseOptions {
+  std::optional<std::string> view;
+  void Declare(CLI::App& app) {
+    DeclareDatabase(app);
+    AddText(app, "--view", view, "NAME", "the documents of this view, in its order");
+  }
+};
+
+int RunDocs(Invocation& call, DocsOptions& o) {
+  std::string view_name = o.view.value_or(""), server = o.server;
+  bool has_view = o.view.has_value();
+  std::vector<std::string> args = {o.path};
   Desk desk(call.desktop);
-  auto database = OpenOrFail(desk, server, call.args[0]);
+  auto database = OpenOrFail(desk, server, args[0]);
   std::vector<std::shared_ptr<NotesDocument>> documents;
   if (has_view) {
     auto view = database->GetView(view_name);
@@ -321,8 +342,8 @@ int RunDocs(Invocation& call) {
       documents.push_back(document);
     }
   } else {
-    auto data = notes::LoadDxl(
-        *desktop::ReadStateFile(desk.notes.DatabaseFile(server, call.args[0])), call.args[0]);
+    auto data =
+        notes::LoadDxl(*desktop::ReadStateFile(desk.notes.DatabaseFile(server, args[0])), args[0]);
     for (const notes::NoteData& note : data->notes) {
       if (note.kind == notes::NoteKind::kDocument) {
         documents.push_back(database->GetDocumentByUNID(note.unid));
@@ -346,40 +367,79 @@ int RunDocs(Invocation& call) {
   return 0;
 }
 
-int RunSelect(Invocation& call) {
-  const std::string usage = "notes select PATH VIEW [UNID ...] [--server NAME]";
-  std::string server;
-  TakeOption(call.args, "--server", &server);
-  if (call.args.size() < 2) return Usage(call, usage);
-  Desk desk(call.desktop);
-  auto database = OpenOrFail(desk, server, call.args[0]);
-  auto view = database->GetView(call.args[1]);
-  if (!view) throw AutomationError(notes::notes_error::kGeneral, "no view " + call.args[1]);
-  std::vector<std::string> selected;
-  for (std::size_t i = 2; i < call.args.size(); ++i) {
-    selected.push_back(database->GetDocumentByUNID(call.args[i])->UniversalID());
+// A universal ID: 32 hexadecimal digits.
+CLI::Validator Unid() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        bool hex = text.size() == 32 &&
+                   text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+        return hex ? std::string()
+                   : "'" + text + "' is no universal ID (32 hexadecimal digits; rvdesk notes " +
+                         "docs PATH lists them)";
+      },
+      "", "universal ID");
+}
+
+struct SelectOptions : DatabaseOptions {
+  std::string view;
+  std::vector<std::string> unids;
+  void Declare(CLI::App& app) {
+    DeclareDatabase(app);
+    app.add_option("VIEW", view, "the view ($Inbox), which becomes the current one")->required();
+    app.add_option("UNID", unids, "the documents to select, in selection order")->check(Unid());
   }
-  DatabasePlace place{server, call.args[0]};
+};
+
+int RunSelect(Invocation& call, SelectOptions& o) {
+  const std::string& server = o.server;
+  Desk desk(call.desktop);
+  auto database = OpenOrFail(desk, server, o.path);
+  auto view = database->GetView(o.view);
+  if (!view) throw AutomationError(notes::notes_error::kGeneral, "no view " + o.view);
+  // A selection is made in a view: only its documents can be selected.
+  std::vector<std::string> in_view;
+  for (auto document = view->GetFirstDocument(); document;
+       document = view->GetNextDocument(*document)) {
+    in_view.push_back(UpperCase(document->UniversalID()));
+  }
+  std::vector<std::string> selected;
+  for (const std::string& unid : o.unids) {
+    if (std::find(in_view.begin(), in_view.end(), UpperCase(unid)) == in_view.end()) {
+      call.err << "rvdesk notes select: document " << unid << " is not in the view " << o.view
+               << " of " << o.path << " (rvdesk notes docs " << o.path << " --view '" << o.view
+               << "' lists its documents)\n";
+      return 1;
+    }
+    selected.push_back(database->GetDocumentByUNID(unid)->UniversalID());
+  }
+  DatabasePlace place{server, o.path};
   notes::UpdateClientState(call.desktop.NotesClient(), [&](ClientState& client) {
     client.current_database = place;
-    client.current_view = ClientState::View{place, call.args[1], selected};
+    client.current_view = ClientState::View{place, o.view, selected};
     client.current_document.reset();  // the view window is in front
   });
   return 0;
 }
 
-int RunOpen(Invocation& call) {
-  const std::string usage =
-      "notes open PATH UNID [--server NAME] [--browser-url URL] [--browser-title TITLE]";
-  std::string server, url, title;
-  TakeOption(call.args, "--server", &server);
-  bool has_url = TakeOption(call.args, "--browser-url", &url);
-  bool has_title = TakeOption(call.args, "--browser-title", &title);
-  if (call.args.size() != 2) return Usage(call, usage);
+struct OpenOptions : DatabaseOptions {
+  std::string unid;
+  std::optional<std::string> url, title;
+  void Declare(CLI::App& app) {
+    DeclareDatabase(app);
+    app.add_option("UNID", unid, "the document")->required()->check(Unid());
+    AddText(app, "--browser-url", url, "URL", "the page of the document's embedded browser");
+    AddText(app, "--browser-title", title, "TITLE", "that page's title");
+  }
+};
+
+int RunOpen(Invocation& call, OpenOptions& o) {
+  const std::string& server = o.server;
+  std::string url = o.url.value_or(""), title = o.title.value_or("");
+  bool has_url = o.url.has_value(), has_title = o.title.has_value();
   Desk desk(call.desktop);
-  auto database = OpenOrFail(desk, server, call.args[0]);
-  std::string unid = database->GetDocumentByUNID(call.args[1])->UniversalID();
-  DatabasePlace place{server, call.args[0]};
+  auto database = OpenOrFail(desk, server, o.path);
+  std::string unid = database->GetDocumentByUNID(o.unid)->UniversalID();
+  DatabasePlace place{server, o.path};
   notes::UpdateClientState(call.desktop.NotesClient(), [&](ClientState& client) {
     client.current_database = place;
     client.current_document = ClientState::Document{place, unid, std::nullopt};
@@ -389,20 +449,23 @@ int RunOpen(Invocation& call) {
 }
 
 int RunClose(Invocation& call) {
-  if (!call.args.empty()) return Usage(call, "notes close");
   notes::UpdateClientState(call.desktop.NotesClient(),
                            [](ClientState& client) { client.current_document.reset(); });
   return 0;
 }
 
-int RunShow(Invocation& call) {
-  const std::string usage = "notes show PATH UNID [--server NAME]";
-  std::string server;
-  TakeOption(call.args, "--server", &server);
-  if (call.args.size() != 2) return Usage(call, usage);
+struct ShowOptions : DatabaseOptions {
+  std::string unid;
+  void Declare(CLI::App& app) {
+    DeclareDatabase(app);
+    app.add_option("UNID", unid, "the document")->required()->check(Unid());
+  }
+};
+
+int RunShow(Invocation& call, ShowOptions& o) {
   Desk desk(call.desktop);
-  auto database = OpenOrFail(desk, server, call.args[0]);
-  auto document = database->GetDocumentByUNID(call.args[1]);
+  auto database = OpenOrFail(desk, o.server, o.path);
+  auto document = database->GetDocumentByUNID(o.unid);
   nlohmann::json items = nlohmann::json::array();
   if (!call.json) {
     call.out << "unid: " << document->UniversalID() << "\nnoteid: " << document->NoteID() << "\n";
@@ -473,26 +536,36 @@ int RunShow(Invocation& call) {
 }
 
 RVDESK_COMMAND("notes client",
-               "notes client [--running yes|no] [--com yes|no] [--user NAME] [--password P] "
-               "[--share-password yes|no] [--build N] [--window notes8|classic]",
-               RunClient);
-RVDESK_COMMAND("notes env",
-               "notes env get NAME [--system]   a user variable ($NAME), or with --system NAME\n"
-               "notes env set NAME VALUE [--system]",
-               RunEnv);
-RVDESK_COMMAND("notes import", "notes import FILE.dxl [--as PATH] [--server NAME]", RunImport);
-RVDESK_COMMAND("notes docs", "notes docs PATH [--view NAME] [--server NAME]", RunDocs);
+               "change client.xml (running, Domino objects, user, password and its sharing, "
+               "build, window) and print it",
+               "rvdesk notes client --running yes --com no\n"
+               "rvdesk notes client --user 'Anna Berger/Projects/RavelinDemo' --password secret\n"
+               "rvdesk notes client --share-password yes",
+               Parsed(RunClient));
+RVDESK_COMMAND("notes env get", "print a Notes environment variable; missing: exit 1",
+               "rvdesk notes env get RVCommand\nrvdesk notes env get MailFile --system",
+               Parsed(RunEnvGet));
+RVDESK_COMMAND("notes env set", "set a Notes environment variable",
+               "rvdesk notes env set RVCommand MMAPP", Parsed(RunEnvSet));
+RVDESK_COMMAND("notes import",
+               "check a DXL export and put it on the desktop as a database (a damaged export "
+               "is refused, nothing is written)",
+               "rvdesk notes import crm.dxl --as crm.nsf --server Hub/Acme", Parsed(RunImport));
+RVDESK_COMMAND("notes docs", "a database's documents: universal ID, form, subject",
+               "rvdesk notes docs 'mail\\aberger.nsf' --view '($Inbox)'", Parsed(RunDocs));
 RVDESK_COMMAND("notes select",
-               "notes select PATH VIEW [UNID ...] [--server NAME]   make VIEW current with these "
-               "documents selected",
-               RunSelect);
-RVDESK_COMMAND(
-    "notes open",
-    "notes open PATH UNID [--server NAME] [--browser-url URL] [--browser-title T]   make "
-    "a document the current one",
-    RunOpen);
-RVDESK_COMMAND("notes close", "notes close   no current document", RunClose);
-RVDESK_COMMAND("notes show", "notes show PATH UNID [--server NAME]   a document's items", RunShow);
+               "make VIEW current with these documents selected (and its database; no current "
+               "document)",
+               "rvdesk notes select 'mail\\aberger.nsf' '($Inbox)' "
+               "0A1B2C3D4E5F60718293A4B5C6D7E805",
+               Parsed(RunSelect));
+RVDESK_COMMAND("notes open", "make a document the current one",
+               "rvdesk notes open 'mail\\aberger.nsf' 0A1B2C3D4E5F60718293A4B5C6D7E805",
+               Parsed(RunOpen));
+RVDESK_COMMAND("notes close", "no current document", "rvdesk notes close", NoArguments(RunClose));
+RVDESK_COMMAND("notes show", "a document's items: type and values, rich text with attachments",
+               "rvdesk notes show 'mail\\aberger.nsf' 0A1B2C3D4E5F60718293A4B5C6D7E805",
+               Parsed(RunShow));
 
 }  // namespace
 }  // namespace rv::rvdesk

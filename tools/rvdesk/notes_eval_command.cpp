@@ -46,20 +46,28 @@ class NoteDocument : public formula::FormulaDocument {
   std::map<std::string, ValueList> assigned_;
 };
 
-int RunNotesEval(Invocation& invocation) {
-  const char* usage =
-      "usage: rvdesk notes eval FORMULA [--db PATH --unid UNID [--server NAME]] [--user NAME]\n";
-  std::vector<std::string> args = invocation.args;
-  std::string db, unid, server, user;
-  bool have_db = TakeOption(args, "--db", &db);
-  bool have_unid = TakeOption(args, "--unid", &unid);
-  TakeOption(args, "--server", &server);
-  bool have_user = TakeOption(args, "--user", &user);
-  if (args.size() != 1 || have_db != have_unid) {
-    invocation.err << usage;
-    return 2;
+struct EvalOptions {
+  std::string formula;
+  std::optional<std::string> db, unid, user;
+  std::string server;
+  void Declare(CLI::App& app) {
+    app.add_option("FORMULA", formula, "the Notes formula")->required();
+    CLI::Option* db_option =
+        AddText(app, "--db", db, "PATH", "evaluate against a document of this database");
+    CLI::Option* unid_option = AddText(app, "--unid", unid, "UNID", "the document");
+    db_option->needs(unid_option);
+    unid_option->needs(db_option);
+    AddText(app, "--server", server, "NAME", "the database's server (default: local)");
+    AddText(app, "--user", user, "NAME", "@UserName (default: the client's user)");
   }
-  auto compiled = formula::Compile(args[0]);
+};
+
+int RunNotesEval(Invocation& invocation, EvalOptions& options) {
+  bool have_db = options.db.has_value();
+  bool have_user = options.user.has_value();
+  std::string db = options.db.value_or(""), unid = options.unid.value_or("");
+  std::string server = options.server, user = options.user.value_or("");
+  auto compiled = formula::Compile(options.formula);
   if (auto* error = std::get_if<formula::SyntaxError>(&compiled)) {
     invocation.err << "rvdesk notes eval: " << error->message << " (at offset " << error->offset
                    << ")\n";
@@ -117,11 +125,12 @@ int RunNotesEval(Invocation& invocation) {
 
 }  // namespace
 
-RVDESK_COMMAND(
-    "notes eval",
-    "notes eval FORMULA [--db PATH --unid UNID [--server NAME]] [--user NAME]   evaluate a "
-    "Notes "
-    "formula, print one value a line",
-    RunNotesEval);
+RVDESK_COMMAND("notes eval",
+               "evaluate a Notes formula with the stand-in's formula engine, print one value a "
+               "line (a syntax error names its place)",
+               "rvdesk notes eval '@Left(\"North Carolina\"; 5)'\n"
+               "rvdesk notes eval 'Subject' --db 'mail\\aberger.nsf' --unid "
+               "0A1B2C3D4E5F60718293A4B5C6D7E805",
+               Parsed(RunNotesEval));
 
 }  // namespace rv::rvdesk

@@ -13,6 +13,7 @@
 #include "platform/mindmanager/stock_icons.h"
 #include "shared/automation_error.h"
 #include "tools/rvdesk/command.h"
+#include "tools/rvdesk/topic_path.h"
 
 namespace rv::rvdesk {
 namespace {
@@ -139,54 +140,23 @@ void PrintTopic(std::ostream& out, const Map& map, const std::string& oid, int d
     PrintTopic(out, map, child, depth + 1, notes_lines);
 }
 
-// By OId, or by the title path from the central topic ("Central/Child").
-std::string TopicOf(const Map& map, const std::string& what) {
-  if (map.HasTopic(what)) return what;
-  std::string current = map.CentralTopic();
-  std::size_t start = 0;
-  std::size_t end = what.find('/');
-  if (map.Text(current) != what.substr(0, end)) current.clear();
-  while (!current.empty() && end != std::string::npos) {
-    start = end + 1;
-    end = what.find('/', start);
-    std::string part = what.substr(start, end == std::string::npos ? end : end - start);
-    std::string next;
-    for (const std::string& child : map.SubTopics(current)) {
-      if (map.Text(child) == part) {
-        next = child;
-        break;
-      }
-    }
-    current = next;
+struct OutlineOptions {
+  std::optional<std::string> topic;
+  std::optional<std::size_t> notes_lines;
+  void Declare(CLI::App& app) {
+    AddText(app, "--topic", topic, "TOPIC", "only this topic's branch (OId or title path)");
+    AddNumber(app, "--notes-lines", notes_lines, 0, 9999,
+              "how many lines of each topic's notes (default 3)");
   }
-  if (current.empty())
-    throw AutomationError(error_number::kInvalidCall, "No topic '" + what + "' in the map");
-  return current;
-}
+};
 
-int MmOutline(Invocation& in) {
-  std::string topic, lines_text;
-  bool have_topic = TakeOption(in.args, "--topic", &topic);
-  bool have_lines = TakeOption(in.args, "--notes-lines", &lines_text);
-  const char* usage = "usage: rvdesk mm outline [--topic TOPIC] [--notes-lines N]\n";
-  if (!in.args.empty()) {
-    in.err << usage;
-    return 2;
-  }
-  std::size_t notes_lines = 3;
-  if (have_lines) {
-    if (lines_text.empty() || lines_text.size() > 4 ||
-        lines_text.find_first_not_of("0123456789") != std::string::npos) {
-      in.err << "rvdesk mm outline: --notes-lines takes a number from 0 to 9999\n" << usage;
-      return 2;
-    }
-    notes_lines = std::stoul(lines_text);
-  }
+int MmOutline(Invocation& in, OutlineOptions& o) {
+  std::size_t notes_lines = o.notes_lines.value_or(3);
   mm::StandinApplication app(in.desktop);
   auto document = std::dynamic_pointer_cast<mm::StandinDocument>(app.ActiveDocument());
   if (!document) throw AutomationError(error_number::kInvalidCall, "MindManager has no open map");
   Map& map = document->MapData();
-  std::string start = have_topic ? TopicOf(map, topic) : map.CentralTopic();
+  std::string start = o.topic ? FindTopic(map, *o.topic) : map.CentralTopic();
   PrintTopic(in.out, map, start, 0, notes_lines);
   return 0;
 }
@@ -194,8 +164,9 @@ int MmOutline(Invocation& in) {
 }  // namespace
 
 RVDESK_COMMAND("mm outline",
-               "mm outline [--topic TOPIC] [--notes-lines N]   the map (or a branch) to read: "
-               "links, tasks, icons, notes (first 3 lines), files",
-               MmOutline);
+               "the active map (or a branch) as a person reads it: titles, links, tasks, icons, "
+               "the first lines of the notes, files",
+               "rvdesk mm outline --topic \"Project Apollo/Meetings\" --notes-lines 1",
+               Parsed(MmOutline));
 
 }  // namespace rv::rvdesk

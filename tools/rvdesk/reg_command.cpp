@@ -46,18 +46,28 @@ std::string HexBytes(const std::vector<std::uint8_t>& bytes) {
   return out;
 }
 
-bool TakeHive(Invocation& call, const char* what, Hive* hive) {
-  if (call.args.empty()) return false;
-  std::optional<Hive> parsed = DesktopRegistry::HiveFromName(call.args.front());
-  if (!parsed) {
-    call.err << "rvdesk reg " << what << ": unknown hive '" << call.args.front()
-             << "' (HKLM, HKCU, HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER)\n";
-    return false;
-  }
-  *hive = *parsed;
-  call.args.erase(call.args.begin());
-  return true;
+// HIVE: a hive's short or full name, in any case.
+CLI::Validator HiveName() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        if (DesktopRegistry::HiveFromName(text)) return std::string();
+        return "unknown hive '" + text + "' (HKLM, HKCU, HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER)";
+      },
+      "", "hive");
 }
+
+struct Place {
+  std::string hive, key, name;
+  Hive Root() const { return *DesktopRegistry::HiveFromName(hive); }
+  void DeclareHive(CLI::App& app) {
+    app.add_option("HIVE", hive, "HKLM, HKCU or the hive's full name")
+        ->required()
+        ->check(HiveName());
+  }
+  void DeclareKey(CLI::App& app) {
+    app.add_option("KEY", key, "the key below the hive (Software\\Ravelin3\\Settings)")->required();
+  }
+};
 
 // A dword from decimal (negative numbers as their 32-bit pattern) or 0x hex.
 bool ParseDword(const std::string& text, std::uint32_t* dword) {
@@ -70,14 +80,18 @@ bool ParseDword(const std::string& text, std::uint32_t* dword) {
   return true;
 }
 
-int Get(Invocation& call) {
-  Hive hive;
-  if (!TakeHive(call, "get", &hive) || call.args.size() != 2) {
-    if (call.args.size() != 2) call.err << "usage: rvdesk reg get HIVE KEY NAME\n";
-    return 2;
+struct GetOptions : Place {
+  void Declare(CLI::App& app) {
+    DeclareHive(app);
+    DeclareKey(app);
+    app.add_option("NAME", name, "the value's name ('' for the default value)")->required();
   }
-  const std::string& key = call.args[0];
-  const std::string& name = call.args[1];
+};
+
+int Get(Invocation& call, GetOptions& options) {
+  Hive hive = options.Root();
+  const std::string& key = options.key;
+  const std::string& name = options.name;
   DesktopRegistry registry(call.desktop);
   RegistryValue value;
   if (registry.QueryValue(hive, key, name, &value) != registry_error::kSuccess) {
@@ -108,25 +122,33 @@ int Get(Invocation& call) {
   return 0;
 }
 
-int Set(Invocation& call) {
-  bool dword = TakeFlag(call.args, "--dword");
-  Hive hive;
-  if (!TakeHive(call, "set", &hive) || call.args.size() != 3) {
-    if (call.args.size() != 3) call.err << "usage: rvdesk reg set HIVE KEY NAME VALUE [--dword]\n";
-    return 2;
+struct SetOptions : Place {
+  std::string value;
+  bool dword = false;
+  void Declare(CLI::App& app) {
+    DeclareHive(app);
+    DeclareKey(app);
+    app.add_option("NAME", name, "the value's name ('' for the default value)")->required();
+    app.add_option("VALUE", value, "the text, or the number with --dword")->required();
+    app.add_flag("--dword", dword,
+                 "a REG_DWORD: decimal, a negative 32-bit number or 0x hex (else REG_SZ)");
   }
-  const std::string& key = call.args[0];
-  const std::string& name = call.args[1];
+};
+
+int Set(Invocation& call, SetOptions& options) {
+  Hive hive = options.Root();
+  const std::string& key = options.key;
+  const std::string& name = options.name;
   RegistryValue value;
-  if (dword) {
+  if (options.dword) {
     value.type = RegistryType::kDword;
-    if (!ParseDword(call.args[2], &value.dword)) {
-      call.err << "rvdesk reg set: '" << call.args[2] << "' is no 32-bit number\n";
+    if (!ParseDword(options.value, &value.dword)) {
+      call.err << "rvdesk reg set: '" << options.value << "' is no 32-bit number\n";
       return 2;
     }
   } else {
     value.type = RegistryType::kSz;
-    value.text = call.args[2];
+    value.text = options.value;
   }
   DesktopRegistry registry(call.desktop);
   long result = registry.CreateKey(hive, key, nullptr);
@@ -144,47 +166,51 @@ int Set(Invocation& call) {
   return 0;
 }
 
-int Delete(Invocation& call) {
-  Hive hive;
-  if (!TakeHive(call, "delete", &hive) || call.args.empty() || call.args.size() > 2) {
-    if (call.args.empty() || call.args.size() > 2) {
-      call.err << "usage: rvdesk reg delete HIVE KEY [NAME]\n";
-    }
-    return 2;
+struct DeleteOptions : Place {
+  std::optional<std::string> value_name;
+  void Declare(CLI::App& app) {
+    DeclareHive(app);
+    DeclareKey(app);
+    app.add_option("NAME", value_name, "the value to delete (without it: the key)");
   }
+};
+
+int Delete(Invocation& call, DeleteOptions& options) {
+  Hive hive = options.Root();
   DesktopRegistry registry(call.desktop);
-  const std::string& key = call.args[0];
-  long result = call.args.size() == 2 ? registry.DeleteValue(hive, key, call.args[1])
-                                      : registry.DeleteKey(hive, key);
+  const std::string& key = options.key;
+  const std::optional<std::string>& value = options.value_name;
+  long result = value ? registry.DeleteValue(hive, key, *value) : registry.DeleteKey(hive, key);
   if (result != registry_error::kSuccess) {
     call.err << "rvdesk reg delete: no "
-             << (call.args.size() == 2 ? "value '" + call.args[1] + "' in " : std::string("key "))
+             << (value ? "value '" + *value + "' in " : std::string("key "))
              << DesktopRegistry::RootName(hive) << "\\" << key << "\n";
     return 1;
   }
   return 0;
 }
 
-int Show(Invocation& call) {
-  Hive hive;
-  if (!TakeHive(call, "show", &hive) || !call.args.empty()) {
-    if (!call.args.empty()) call.err << "usage: rvdesk reg show HIVE\n";
-    return 2;
-  }
+struct ShowOptions : Place {
+  void Declare(CLI::App& app) { DeclareHive(app); }
+};
+
+int Show(Invocation& call, ShowOptions& options) {
   DesktopRegistry registry(call.desktop);
-  call.out << registry.Load(hive).Text();
+  call.out << registry.Load(options.Root()).Text();
   return 0;
 }
 
 }  // namespace
 
-RVDESK_COMMAND("reg get", "reg get HIVE KEY NAME   print a value (text as is, a DWORD in decimal)",
-               Get);
-RVDESK_COMMAND("reg set", "reg set HIVE KEY NAME VALUE [--dword]   set a value, creating the key",
-               Set);
-RVDESK_COMMAND("reg delete",
-               "reg delete HIVE KEY [NAME]   delete a key (with its subkeys) or a value", Delete);
-RVDESK_COMMAND("reg show", "reg show HIVE   print the whole hive in the registry editor's format",
-               Show);
+RVDESK_COMMAND("reg get", "print a value (text as is, a DWORD in decimal, others as hex bytes)",
+               "rvdesk reg get HKCU 'Software\\Ravelin3\\Settings' CheckFirst", Parsed(Get));
+RVDESK_COMMAND("reg set", "set a value, creating the key",
+               "rvdesk reg set HKCU 'Software\\Ravelin3\\Settings' CheckFirst 0\n"
+               "rvdesk reg set HKCU 'Software\\Ravelin3\\Settings' LNMaxDocs 30 --dword",
+               Parsed(Set));
+RVDESK_COMMAND("reg delete", "delete a key (with its subkeys) or a value",
+               "rvdesk reg delete HKCU 'Software\\Ravelin3\\Settings' TH", Parsed(Delete));
+RVDESK_COMMAND("reg show", "print the whole hive in the registry editor's format",
+               "rvdesk reg show HKLM", Parsed(Show));
 
 }  // namespace rv::rvdesk

@@ -41,17 +41,24 @@ Tree* TreeWithNode(Form& form, const std::string& key) {
   return nullptr;
 }
 
-int Preview(Invocation& call) {
-  std::string node;
-  bool with_node = TakeOption(call.args, "--node", &node);
-  if (call.args.size() != 2) {
-    call.err << "usage: rvdesk ui preview FORM OUT.png [--node KEY]\n";
-    return 2;
+struct PreviewOptions {
+  std::string form, out;
+  std::optional<std::string> node;
+  void Declare(CLI::App& app) {
+    app.add_option("FORM", form, "the form's name (frmOptions, frmPassword, ...)")->required();
+    app.add_option("OUT.png", out, "the picture to write")->required();
+    AddText(app, "--node", node, "KEY", "click this node of the form's tree first (O0, P1, V3)");
   }
+};
+
+int Preview(Invocation& call, PreviewOptions& options) {
+  std::string node = options.node.value_or("");
+  bool with_node = options.node.has_value();
+  std::vector<std::string> args = {options.form, options.out};
   FormCatalog catalog = AllForms();
-  const FormCatalog::Maker* maker = catalog.Find(call.args[0]);
+  const FormCatalog::Maker* maker = catalog.Find(args[0]);
   if (maker == nullptr) {
-    call.err << "rvdesk ui: no form " << call.args[0] << "; the forms are:";
+    call.err << "rvdesk ui: no form " << args[0] << "; the forms are:";
     for (const std::string& name : catalog.Names()) call.err << " " << name;
     call.err << "\n";
     return 1;
@@ -75,13 +82,13 @@ int Preview(Invocation& call) {
 
   try {
     std::unique_ptr<Form> form = (*maker)(context);
-    std::string error = ui.Preview(*form, call.args[1], [&](Form& loaded) {
+    std::string error = ui.Preview(*form, args[1], [&](Form& loaded) {
       if (!with_node) return;
       // The panel of a node, as when the user clicks it; nothing is drawn
       // for a node the form does not have.
       Tree* tree = TreeWithNode(loaded, node);
       if (tree == nullptr) {
-        throw desktop::UiScriptError(call.args[0] + " has no tree node " + node);
+        throw desktop::UiScriptError(args[0] + " has no tree node " + node);
       }
       tree->UserSelectNode(node);
     });
@@ -90,8 +97,8 @@ int Preview(Invocation& call) {
       return 1;
     }
   } catch (const AutomationError& error) {
-    call.err << "rvdesk ui: " << call.args[0] << ": " << error.Number() << ": "
-             << error.Description() << "\n";
+    call.err << "rvdesk ui: " << args[0] << ": " << error.Number() << ": " << error.Description()
+             << "\n";
     return 1;
   } catch (const ::rv::desktop::UiScriptError& error) {
     call.err << "rvdesk ui: " << error.what() << "\n";
@@ -100,14 +107,14 @@ int Preview(Invocation& call) {
     call.err << "rvdesk ui: " << error.what() << "\n";  // built without the Qt dialogs
     return 1;
   }
-  call.out << call.args[1] << "\n";
+  call.out << args[1] << "\n";
   return 0;
 }
 
 RVDESK_COMMAND("ui preview",
-               "ui preview FORM OUT.png [--node KEY]   draw a dialog into a PNG (offscreen, Qt); "
-               "--node: after clicking that tree node",
-               Preview);
+               "draw a dialog into a PNG (offscreen, Qt) after its load handler ran against the "
+               "desktop",
+               "rvdesk ui preview frmOptions options.png --node P1", Parsed(Preview));
 
 }  // namespace
 }  // namespace rv::rvdesk

@@ -55,7 +55,17 @@ std::filesystem::path DataFile(const std::string& name) {
   return SourceDir() / "linker" / "check" / "tests" / "data" / name;
 }
 
+std::shared_ptr<NotesAutomationObject> SelectiveFactory::CreateBound(const std::string& prog_id) {
+  created.push_back("bound " + prog_id);
+  return Create(prog_id);
+}
+
 std::shared_ptr<NotesAutomationObject> SelectiveFactory::CreateObject(const std::string& prog_id) {
+  created.push_back("late " + prog_id);
+  return Create(prog_id);
+}
+
+std::shared_ptr<NotesAutomationObject> SelectiveFactory::Create(const std::string& prog_id) {
   if (refused.count(prog_id) != 0) {
     throw AutomationError(error_number::kCannotCreateObject,
                           "ActiveX component can't create object");

@@ -42,11 +42,15 @@ class SelectiveFactory : public NotesFactory {
  public:
   explicit SelectiveFactory(NotesFactory& inner) : inner_(inner) {}
   std::shared_ptr<NotesAutomationObject> CreateObject(const std::string& prog_id) override;
+  std::shared_ptr<NotesAutomationObject> CreateBound(const std::string& prog_id) override;
 
   std::set<std::string> refused;
+  // Every creation: "bound " or "late " and the ProgID.
+  std::vector<std::string> created;
   bool compose_fails = false;
 
  private:
+  std::shared_ptr<NotesAutomationObject> Create(const std::string& prog_id);
   NotesFactory& inner_;
 };
 

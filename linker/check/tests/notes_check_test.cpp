@@ -174,6 +174,19 @@ TEST_F(NotesCheckTest, BothComTestsOpenAProtectedIdWhenTheClientSharesItsPasswor
   }
 }
 
+// Test 2 creates the Domino session as a caller bound to its interface
+// does, test 5 by its ProgID: on Windows two different creation calls.
+TEST_F(NotesCheckTest, TheTwoComTestsCreateTheSessionTwoDifferentWays) {
+  const std::pair<const char*, const char*> rows[] = {{"2", "bound Lotus.NotesSession"},
+                                                      {"5", "late Lotus.NotesSession"}};
+  for (const auto& [tests, creation] : rows) {
+    SCOPED_TRACE(tests);
+    factory_->created.clear();
+    RunAutomatic(tests);
+    EXPECT_EQ(factory_->created, std::vector<std::string>{creation});
+  }
+}
+
 using Desk = check_testing::CheckDesktopTest;
 using Factory = check_testing::SelectiveFactory;
 

@@ -511,37 +511,65 @@ Decoded DecodeJpeg(const std::string& bytes) {
   return out;
 }
 
-TEST_F(StandinTest, PictureIsAJpegWithReadableTitles) {
+// The rows that hold ink (dark pixels) inside the box of a one-topic
+// picture, away from its frame: the title's glyphs.
+struct Ink {
+  int top = -1, bottom = -1;
+  long count = 0;
+};
+
+Ink TitleInk(const Decoded& image) {
+  Ink ink;
+  for (int y = kMargin + 3; y < image.height - kMargin - 3; ++y) {
+    for (int x = kMargin + 4; x < image.width - kMargin - 4; ++x) {
+      std::size_t at = static_cast<std::size_t>((y * image.width + x) * 3);
+      if (image.rgb[at] + image.rgb[at + 1] + image.rgb[at + 2] >= 3 * 110) continue;
+      if (ink.top < 0) ink.top = y;
+      ink.bottom = y;
+      ++ink.count;
+    }
+  }
+  return ink;
+}
+
+TEST_F(StandinTest, PictureIsAJpegWithTitlesInARealFont) {
   StandinApplication app(desktop_.Paths());
   auto document = app.NewDocument("Map1");
   auto central = document->CentralTopic();
-  central->SetText("HELLO 42");
   auto exporter = document->ImageExporter();
   exporter->SetStartTopic(central);
   std::filesystem::path file = desktop_.Root() / "Map1.jpg";
-  exporter->Export(file.string());
-  Decoded image = DecodeJpeg(ReadFile(file));
-  ASSERT_GT(image.width, 0);
-  // Each font dot of the title must come out dark, each gap light.
-  std::string title = "HELLO 42";
-  int wrong = 0, dots = 0;
-  for (std::size_t i = 0; i < title.size(); ++i) {
-    const std::uint8_t* glyph = Glyph(title[i]);
-    for (int col = 0; col < 5; ++col) {
-      for (int row = 0; row < 7; ++row) {
-        int x = kMargin + kPadX + static_cast<int>(i) * kCharAdvance + col * kFontScale +
-                kFontScale / 2;
-        int y = kMargin + kPadY + row * kFontScale + kFontScale / 2;
-        std::size_t at = static_cast<std::size_t>((y * image.width + x) * 3);
-        bool dark = image.rgb[at] + image.rgb[at + 1] + image.rgb[at + 2] < 3 * 110;
-        bool set = glyph[col] & (1u << row);
-        ++dots;
-        if (dark != set) ++wrong;
-      }
-    }
-  }
-  EXPECT_LE(wrong, dots / 50) << "glyphs do not read back";
+  auto draw = [&](const std::string& title) {
+    central->SetText(title);
+    exporter->Export(file.string());
+    return DecodeJpeg(ReadFile(file));
+  };
+  // Umlauts reach above the capitals, descenders below the baseline: the
+  // font's own glyphs, not a stand-in mark.
+  Decoded plain = draw("Ubersicht acme");
+  Decoded umlaut = draw(
+      "\xc3\x9c"
+      "bersicht acme");
+  Decoded descenders = draw("Ubersicht gjpqy");
+  ASSERT_GT(plain.width, 0);
+  Ink a = TitleInk(plain), b = TitleInk(umlaut), c = TitleInk(descenders);
+  ASSERT_GT(a.count, 50) << "no title drawn";
+  EXPECT_LT(b.top, a.top - 1) << "the umlaut's dots are missing";
+  EXPECT_EQ(b.bottom, a.bottom);
+  EXPECT_GT(c.bottom, a.bottom + 1) << "the descenders are missing";
+  EXPECT_EQ(c.top, a.top);
+  EXPECT_EQ(plain.height, descenders.height) << "a box is as high as the font's line";
+  // A readable size: one box, a little larger than its text.
+  EXPECT_GT(plain.width, 2 * kMargin + 60);
+  EXPECT_LT(plain.width, 2 * kMargin + 300);
+  EXPECT_GT(plain.height, 2 * kMargin + 12);
+  EXPECT_LT(plain.height, 2 * kMargin + 60);
+  // A long title is cut; bytes that are no UTF-8 still draw.
+  Decoded long_title = draw(std::string(200, 'W'));
+  EXPECT_LT(long_title.width, 2 * kMargin + 40 * 20);
+  EXPECT_GT(TitleInk(draw("caf\xe9 \xff")).count, 20);
   // Starting from a subtopic leaves the rest of the map out.
+  central->SetText("Central");
   auto child = central->AddSubTopic("Child");
   child->AddSubTopic("Leaf");
   exporter->SetStartTopic(child);
@@ -550,6 +578,7 @@ TEST_F(StandinTest, PictureIsAJpegWithReadableTitles) {
   Raster whole = RenderMap(std::dynamic_pointer_cast<StandinDocument>(document)->MapData(), "");
   EXPECT_GT(part.width, 0);
   EXPECT_LT(part.width, whole.width);
+  EXPECT_EQ(whole.rgb.size(), static_cast<std::size_t>(whole.width * whole.height * 3));
 }
 
 TEST_F(StandinTest, PictureIntoAMissingFolderFailsAndCreatesNothing) {
