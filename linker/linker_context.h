@@ -10,6 +10,7 @@
 
 #include "linker/check/check_context.h"
 #include "linker/notes_selection.h"
+#include "linker/template_cache.h"
 
 namespace rv {
 
@@ -42,6 +43,9 @@ struct LinkerContext : CheckContext {
   // True while a document imported before refreshes its topic: the
   // attachment subtopics it already has are used again.
   bool refreshing = false;
+
+  // Template texts already read in this run, checked against their files.
+  TemplateTextCache template_texts;
 };
 
 }  // namespace rv

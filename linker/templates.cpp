@@ -162,7 +162,7 @@ std::string LoadTemplate(LinkerContext& context, const std::shared_ptr<NotesDocu
     if (!file) file = TemplateFile(context, "", own);
   }
   if (!file) file = TemplateFile(context, "", fallback);
-  return file ? ReadTemplateText(*file) : "";
+  return file ? context.template_texts.Text(*file, ReadTemplateText) : "";
 }
 
 std::string FormulaValue(LinkerContext& context, const std::string& source,

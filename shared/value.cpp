@@ -660,7 +660,19 @@ std::string UpperCase(std::string_view text) { return MapCodePoints(text, UpperO
 std::string LowerCase(std::string_view text) { return MapCodePoints(text, LowerOf); }
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  return UpperCase(a) == UpperCase(b);
+  // Folding keeps the byte length of every character (malformed bytes stay
+  // as they are), so texts of different lengths never match.
+  if (a.size() != b.size()) return false;
+  // ASCII letters fold alone; at the first other byte the rest is folded
+  // as UpperCase does, so both ways always agree.
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if ((x | y) >= 0x80) return UpperCase(a.substr(i)) == UpperCase(b.substr(i));
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 0x20);
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 0x20);
+    if (x != y) return false;
+  }
+  return true;
 }
 
 std::string Trim(std::string_view text) {

@@ -182,8 +182,10 @@ void UpdateStateFile(
     const std::filesystem::path& file,
     const std::function<std::optional<std::string>(const std::optional<std::string>&)>& change) {
   FileLock lock(file);
-  std::optional<std::string> next = change(ReadStateFile(file));
-  if (next) WriteStateFileAtomically(file, *next);
+  std::optional<std::string> old = ReadStateFile(file);
+  std::optional<std::string> next = change(old);
+  // A change that leaves the bytes as they are costs no write (and no fsync).
+  if (next && next != old) WriteStateFileAtomically(file, *next);
 }
 
 }  // namespace rv::desktop

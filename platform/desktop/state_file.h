@@ -53,7 +53,8 @@ void RemoveLeftoverTemporaries(const std::filesystem::path& folder,
                                const std::filesystem::path& writing);
 
 // Read-modify-write under the lock: `change` gets the current content
-// (nullopt when absent) and returns the new one; nullopt writes nothing.
+// (nullopt when absent) and returns the new one; nullopt, or the same
+// bytes as before, writes nothing.
 void UpdateStateFile(
     const std::filesystem::path& file,
     const std::function<std::optional<std::string>(const std::optional<std::string>&)>& change);

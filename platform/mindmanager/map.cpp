@@ -360,16 +360,53 @@ void Map::Index() {
   (void)topic_count;
 }
 
+namespace {
+
+// Serialises into one string, or into blocks of a fixed size that are never
+// copied again (a map of many topics is tens of megabytes of XML).
+class XmlBlockWriter : public pugi::xml_writer {
+ public:
+  explicit XmlBlockWriter(std::size_t block) : block_(block) {}
+  void write(const void* data, std::size_t size) override {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+      if (blocks_.empty() || blocks_.back().size() == block_) {
+        blocks_.emplace_back();
+        blocks_.back().reserve(block_);
+      }
+      std::string& last = blocks_.back();
+      std::size_t take = std::min(size, block_ - last.size());
+      last.append(bytes, take);
+      bytes += take;
+      size -= take;
+    }
+  }
+  std::vector<std::string>& Blocks() { return blocks_; }
+
+ private:
+  std::size_t block_;
+  std::vector<std::string> blocks_;
+};
+
+constexpr std::size_t kXmlBlock = 1u << 20;
+
+}  // namespace
+
 std::string Map::DocumentXml() const {
-  std::ostringstream out;
-  doc_->save(out, "", pugi::format_raw, pugi::encoding_utf8);
-  return out.str();
+  struct StringWriter : pugi::xml_writer {
+    std::string xml;
+    void write(const void* data, std::size_t size) override {
+      xml.append(static_cast<const char*>(data), size);
+    }
+  } writer;
+  doc_->save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+  return std::move(writer.xml);
 }
 
 std::string Map::Save() const {
-  MmapArchive copy = archive_;
-  copy.SetDocumentXml(DocumentXml());
-  return copy.ToBytes();
+  XmlBlockWriter writer(kXmlBlock);
+  doc_->save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+  return archive_.ToBytesWith(writer.Blocks());
 }
 
 // ------------------------------------------------------------------ nodes
@@ -625,15 +662,11 @@ void Map::SetNotesXhtml(const std::string& oid, std::string_view xhtml) {
     if (pugi::xml_node data = Child(group, "NotesXhtmlData")) group.remove_child(data);
     return;
   }
-  std::string normal = NormalizeXhtml(xhtml);
-  pugi::xml_document parsed;
-  if (!parsed.load_buffer(normal.data(), normal.size(),
-                          pugi::parse_default | pugi::parse_ws_pcdata)) {
-    throw AutomationError(error_number::kInvalidCall, "The notes are not valid XHTML");
-  }
   pugi::xml_node data = EnsureChild(EnsureChild(topic, "NotesGroup"), "NotesXhtmlData");
   while (pugi::xml_node child = data.first_child()) data.remove_child(child);
-  pugi::xml_node html = data.append_copy(parsed.document_element());
+  // Read once, straight into the map, and the preview taken from that tree.
+  pugi::xml_node html = data.append_child("html");
+  ReadXhtmlInto(xhtml, html);
   std::string preview = XhtmlToText(html);
   if (!data.attribute("PreviewPlainText")) data.append_attribute("PreviewPlainText");
   data.attribute("PreviewPlainText").set_value(preview.c_str());

@@ -84,7 +84,14 @@ MmapArchive MmapArchive::FromBytes(std::string_view zip_bytes) {
   return archive;
 }
 
-std::string MmapArchive::ToBytes() const {
+std::string MmapArchive::ToBytes() const { return Build({document_xml_}); }
+
+std::string MmapArchive::ToBytesWith(const std::vector<std::string>& document_xml_parts) const {
+  std::vector<std::string_view> parts(document_xml_parts.begin(), document_xml_parts.end());
+  return Build(parts);
+}
+
+std::string MmapArchive::Build(const std::vector<std::string_view>& document_xml_parts) const {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -95,14 +102,23 @@ std::string MmapArchive::ToBytes() const {
     throw AutomationError(error_number::kFileAccess, "Cannot build the map archive");
   }
   zip_source_keep(target);
-  auto add = [&](const std::string& name, const std::string& bytes) {
+  auto add_parts = [&](const std::string& name, const std::vector<std::string_view>& parts) {
     if (!name.empty() && name.back() == '/') {
       if (zip_dir_add(zip, name.substr(0, name.size() - 1).c_str(), ZIP_FL_ENC_UTF_8) < 0) {
         return false;
       }
       return true;
     }
-    zip_source_t* data = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
+    std::vector<zip_buffer_fragment_t> fragments;
+    for (std::string_view part : parts) {
+      if (part.empty()) continue;
+      // libzip only reads the bytes (the source does not own them).
+      fragments.push_back(
+          {reinterpret_cast<zip_uint8_t*>(const_cast<char*>(part.data())), part.size()});
+    }
+    zip_source_t* data =
+        fragments.empty() ? zip_source_buffer(zip, nullptr, 0, 0)
+                          : zip_source_buffer_fragment(zip, fragments.data(), fragments.size(), 0);
     if (!data) return false;
     zip_int64_t index = zip_file_add(zip, name.c_str(), data, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (index < 0) {
@@ -113,8 +129,8 @@ std::string MmapArchive::ToBytes() const {
     zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
     return true;
   };
-  bool ok = add(kDocumentEntry, document_xml_);
-  for (const ArchiveEntry& entry : entries_) ok = ok && add(entry.name, entry.bytes);
+  bool ok = add_parts(kDocumentEntry, document_xml_parts);
+  for (const ArchiveEntry& entry : entries_) ok = ok && add_parts(entry.name, {entry.bytes});
   if (!ok || zip_close(zip) != 0) {
     zip_discard(zip);  // zip_close leaves the archive open when it fails
     zip_source_free(target);

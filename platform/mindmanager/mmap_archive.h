@@ -28,6 +28,10 @@ class MmapArchive {
   static MmapArchive FromBytes(std::string_view zip_bytes);
   // The ZIP bytes; Document.xml comes first, the other entries keep their order.
   std::string ToBytes() const;
+  // The same with this Document.xml, given in consecutive parts, in place of
+  // the one held: a map being saved writes its tree once, in blocks that go
+  // into the archive as they are, never joined into one string.
+  std::string ToBytesWith(const std::vector<std::string>& document_xml_parts) const;
 
   const std::string& DocumentXml() const { return document_xml_; }
   void SetDocumentXml(std::string xml) { document_xml_ = std::move(xml); }
@@ -39,6 +43,8 @@ class MmapArchive {
   void Remove(std::string_view name);
 
  private:
+  std::string Build(const std::vector<std::string_view>& document_xml_parts) const;
+
   std::string document_xml_;
   std::vector<ArchiveEntry> entries_;  // every entry except Document.xml
 };

@@ -335,6 +335,51 @@ std::string NormalizeXhtml(std::string_view html) {
   return out.str();
 }
 
+namespace {
+
+// Text as an XML parser hands it on: line ends (CR LF, CR) are LF, and
+// neighbouring text nodes are one.
+void NormaliseText(pugi::xml_node node) {
+  for (pugi::xml_node child = node.first_child(); child;) {
+    pugi::xml_node next = child.next_sibling();
+    if (child.type() == pugi::node_element) {
+      NormaliseText(child);
+    } else if (child.type() == pugi::node_pcdata) {
+      std::string text = child.value();
+      while (next && next.type() == pugi::node_pcdata) {
+        text += next.value();
+        pugi::xml_node merged = next;
+        next = next.next_sibling();
+        node.remove_child(merged);
+      }
+      if (text.find('\r') != std::string::npos) {
+        std::string lf;
+        lf.reserve(text.size());
+        for (std::size_t i = 0; i < text.size(); ++i) {
+          if (text[i] != '\r') {
+            lf += text[i];
+          } else {
+            lf += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+          }
+        }
+        text = std::move(lf);
+      }
+      if (text != child.value()) child.set_value(text.c_str());
+    }
+    child = next;
+  }
+}
+
+}  // namespace
+
+void ReadXhtmlInto(std::string_view html, pugi::xml_node root) {
+  ParseLenient(html, root);
+  root.remove_attribute("xmlns");
+  root.prepend_attribute("xmlns").set_value(kXhtmlNamespace);
+  NormaliseText(root);
+}
+
 std::string XhtmlToText(const pugi::xml_node& root) {
   std::string out;
   bool blank = false;

@@ -17,6 +17,9 @@ inline constexpr const char* kXhtmlNamespace = "http://www.w3.org/1999/xhtml";
 // <br>, &nbsp;, unquoted attributes, no root): the result is one <html>
 // element in the XHTML namespace. Never fails; what cannot be markup is text.
 std::string NormalizeXhtml(std::string_view html);
+// The same tree that parsing NormalizeXhtml's text gives, built directly
+// under `root` (an empty element named "html").
+void ReadXhtmlInto(std::string_view html, pugi::xml_node root);
 // The plain text of an XHTML element: blocks and <br> end lines (CR LF),
 // runs of blanks inside a line become one blank.
 std::string XhtmlToText(const pugi::xml_node& root);

@@ -1,6 +1,8 @@
 #include "platform/mindmanager/standin.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <iostream>
 
 #include "platform/desktop/state_file.h"
@@ -576,6 +578,26 @@ class DocumentsCollection final : public MindManagerDocuments {
 
 // ------------------------------------------------------------------ document state
 
+namespace {
+
+// Working copies this process wrote: a map of this process that last looked
+// at its working copy before such a write looks again on its next read.
+std::atomic<std::uint64_t> working_copy_writes{0};
+
+// How long a look at the working copy stays good for another program's
+// commit. A program reads its map a hundred times per imported document, a
+// look (a stat) costs more than the read itself, and a commit of another
+// program is never lost for it: every commit goes onto the newest copy
+// under the lock.
+constexpr auto kLookStaysGood = std::chrono::milliseconds(5);
+
+}  // namespace
+
+void WriteWorkingCopy(const std::filesystem::path& file, const std::string& bytes) {
+  desktop::WriteStateFileAtomically(file, bytes);
+  ++working_copy_writes;
+}
+
 Map& DocumentState::Loaded() {
   if (!map) {
     desktop::FileStamp stamp = desktop::StampOf(working_copy);
@@ -591,6 +613,11 @@ Map& DocumentState::Loaded() {
   }
   // Another program's commit replaces the working copy (a new inode): this
   // program then goes on from that copy, as from one live document.
+  auto now = std::chrono::steady_clock::now();
+  std::uint64_t writes = working_copy_writes.load();
+  if (looked_writes == writes && now - looked_at < kLookStaysGood) return *map;
+  looked_at = now;
+  looked_writes = writes;
   desktop::FileStamp stamp = desktop::StampOf(working_copy);
   if (stamp != base_stamp) {
     std::optional<std::string> bytes = desktop::ReadStateFile(working_copy);
@@ -667,7 +694,7 @@ void DocumentState::Commit() {
     if (changes.empty()) return;  // all dropped: the newest copy stays as it is
   }
   std::string bytes = map->Save();
-  desktop::WriteStateFileAtomically(working_copy, bytes);
+  WriteWorkingCopy(working_copy, bytes);
   base = std::move(bytes);
   base_stamp = desktop::StampOf(working_copy);
   changes.clear();
@@ -904,7 +931,7 @@ std::shared_ptr<StandinDocument> StandinApplication::OpenFile(const std::filesys
     entry.read_only = read_only;
     state->entry = entry;
     state->working_copy = paths_.MindManagerDocuments() / entry.working_copy;
-    desktop::WriteStateFileAtomically(state->working_copy, bytes);
+    WriteWorkingCopy(state->working_copy, bytes);
     app.documents.push_back(entry);
     app.active = entry.id;
   });
@@ -928,7 +955,7 @@ std::shared_ptr<StandinDocument> StandinApplication::NewDocument(const std::stri
     state->entry.selection = {map.CentralTopic()};
     entry.selection = state->entry.selection;
     std::string bytes = map.Save();
-    desktop::WriteStateFileAtomically(state->working_copy, bytes);
+    WriteWorkingCopy(state->working_copy, bytes);
     state->Adopt(std::make_unique<Map>(std::move(map)), std::move(bytes));
     app.documents.push_back(entry);
     app.active = entry.id;

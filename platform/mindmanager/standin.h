@@ -10,6 +10,7 @@
 // run followed by `rvdesk mm show` sees everything the run changed. Maps are
 // never written to their full name except by SaveAs (rvdesk mm save).
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -39,6 +40,10 @@ struct MapChange {
 
 // One open map of the stand-in: its entry in application.xml and, once it
 // has been touched, the map itself.
+// Writes a working copy (atomically, as every state file) and lets every
+// map of this process see it on its next read.
+void WriteWorkingCopy(const std::filesystem::path& file, const std::string& bytes);
+
 struct DocumentState {
   DocumentEntry entry;
   std::filesystem::path working_copy;
@@ -47,6 +52,10 @@ struct DocumentState {
   desktop::FileStamp base_stamp;   // the working copy's stamp when they were read or written
   std::vector<MapChange> changes;  // made since then, not yet in the working copy
   desktop::DesktopPaths paths;
+  // When the working copy was last looked at for another program's commit,
+  // and how many working copies this process had written by then.
+  std::chrono::steady_clock::time_point looked_at{};
+  std::uint64_t looked_writes = ~std::uint64_t{0};
 
   explicit DocumentState(desktop::DesktopPaths desktop) : paths(std::move(desktop)) {}
   // The map; when another program has committed to the working copy since

@@ -3,7 +3,9 @@
 #include <sodium.h>
 
 #include <algorithm>
-#include <cctype>  // isspace
+#include <array>
+#include <cctype>    // isspace
+#include <charconv>  // from_chars
 #include <cmath>
 #include <cstdio>   // snprintf
 #include <cstring>  // strlen
@@ -75,11 +77,42 @@ bool Digits(std::string_view text, std::size_t pos, std::size_t count, int* valu
   return true;
 }
 
-DateTime SerialFromLocalTm(const std::tm& tm) {
-  long long days = DaysFromCivil(tm.tm_year + 1900, static_cast<unsigned>(tm.tm_mon + 1),
-                                 static_cast<unsigned>(tm.tm_mday));
-  double seconds = tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec;
-  return DateTime{static_cast<double>(days + kSerialOf1970) + seconds / 86400.0};
+// This machine's zone offset (seconds east of UTC) at an instant. A
+// database holds many date-times of the same few days, and the zone lookup
+// is the dearest part of reading one: offsets are kept per half hour of UTC
+// (zones change their offsets at whole or half hours), once a second instant
+// of that half hour showed it has the same offset at both ends.
+std::optional<long> LocalOffsetAt(long long utc) {
+  struct Known {
+    long long bucket = 0;
+    long offset = 0;
+    bool seen = false;      // looked up once
+    bool verified = false;  // the same offset at both ends of the half hour
+  };
+  static thread_local std::array<Known, 16> known;
+  constexpr long long kBucket = 1800;
+  auto offset_at = [](long long when) -> std::optional<long> {
+    std::time_t instant = static_cast<std::time_t>(when);
+    std::tm local{};
+    if (!localtime_r(&instant, &local)) return std::nullopt;
+    return local.tm_gmtoff;
+  };
+  long long bucket = (utc >= 0 ? utc : utc - (kBucket - 1)) / kBucket;
+  Known& slot = known[static_cast<std::size_t>(
+      static_cast<unsigned long long>(bucket) * 0x9E3779B97F4A7C15ULL >> 60)];
+  if (slot.seen && slot.bucket == bucket) {
+    if (slot.verified) return slot.offset;
+    if (offset_at(bucket * kBucket) == slot.offset &&
+        offset_at(bucket * kBucket + kBucket - 1) == slot.offset) {
+      slot.verified = true;
+      return slot.offset;
+    }
+    slot.seen = false;  // a change of offset in this half hour: never kept
+    return offset_at(utc);
+  }
+  std::optional<long> offset = offset_at(utc);
+  if (offset) slot = Known{bucket, *offset, true, false};
+  return offset;
 }
 
 [[noreturn]] void Bad(const std::string& file, std::size_t line, const std::string& what) {
@@ -108,30 +141,59 @@ void CheckDepth(int depth, pugi::xml_node node) {
   }
 }
 
+// Elements in a paragraph that have no text of their own: pictures,
+// attachments and fields.
+bool HasNoText(std::string_view name) {
+  switch (name.empty() ? '\0' : name[0]) {
+    case 'a':
+      return name == "attachmentref";
+    case 'c':
+      return name == "code" || name == "caption";
+    case 'f':
+      return name == "field";
+    case 'g':
+      return name == "gif";
+    case 'i':
+      return name == "imageref";
+    case 'j':
+      return name == "jpeg";
+    case 'n':
+      return name == "notesbitmap";
+    case 'o':
+      return name == "objectref";
+    case 'p':
+      return name == "picture" || name == "pardef" || name == "png";
+    default:
+      return false;
+  }
+}
+
 // Text of a paragraph: its character data and that of its runs, a <break/>
 // as a line break. Line breaks of the DXL layout itself are not text.
 void CollectText(pugi::xml_node node, std::string* out, int depth) {
   CheckDepth(depth, node);
-  for (pugi::xml_node child : node.children()) {
-    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    pugi::xml_node_type type = child.type();
+    if (type == pugi::node_pcdata || type == pugi::node_cdata) {
       std::string_view value = child.value();
       std::size_t begin = 0, end = value.size();
       while (begin < end && (value[begin] == '\n' || value[begin] == '\r')) ++begin;
       while (end > begin && (value[end - 1] == '\n' || value[end - 1] == '\r')) --end;
-      for (std::size_t i = begin; i < end; ++i) {
-        char c = value[i];
-        if (c == '\r') continue;
-        out->push_back(c == '\n' ? ' ' : c);
+      // Runs without line ends are copied whole; inside, LF is a blank and CR goes.
+      out->reserve(out->size() + (end - begin));
+      while (begin < end) {
+        std::size_t stop = begin;
+        while (stop < end && value[stop] != '\r' && value[stop] != '\n') ++stop;
+        out->append(value.data() + begin, stop - begin);
+        if (stop < end && value[stop] == '\n') out->push_back(' ');
+        begin = stop + 1;
       }
-    } else if (child.type() == pugi::node_element) {
+    } else if (type == pugi::node_element) {
       std::string_view name = child.name();
       if (name == "break") {
         out->append("\r\n");
-      } else if (name == "attachmentref" || name == "objectref" || name == "picture" ||
-                 name == "pardef" || name == "notesbitmap" || name == "jpeg" || name == "gif" ||
-                 name == "png" || name == "imageref" || name == "field" || name == "code" ||
-                 name == "caption") {
-        // pictures, attachments and fields have no text of their own
+      } else if (HasNoText(name)) {
+        // no text of its own
       } else if (name == "tab") {
         out->push_back('\t');
       } else {
@@ -167,6 +229,11 @@ void CollectReferences(pugi::xml_node node, RichText* rich, int depth) {
 
 void CollectParagraphs(pugi::xml_node node, RichText* rich, int depth) {
   CheckDepth(depth, node);
+  if (depth == 0) {
+    std::size_t count = 0;
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) ++count;
+    rich->paragraphs.reserve(count);
+  }
   for (pugi::xml_node child : node.children()) {
     if (child.type() != pugi::node_element) continue;
     std::string_view name = child.name();
@@ -182,47 +249,79 @@ void CollectParagraphs(pugi::xml_node node, RichText* rich, int depth) {
   }
 }
 
+std::string_view TrimmedView(std::string_view text) {
+  std::size_t begin = 0, end = text.size();
+  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
+  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+  return text.substr(begin, end - begin);
+}
+
 double ParseNumber(const LoadContext& context, pugi::xml_node node) {
-  std::string text = TrimBlanks(node.text().get());
+  std::string_view text = TrimmedView(node.text().get());
   if (text.empty()) return 0.0;
-  std::istringstream in(text);
-  in.imbue(std::locale::classic());
+  // from_chars reads the C locale's form without a stream per number; a
+  // leading "+" (which streams accept) is skipped first.
+  std::string_view digits = text;
+  if (digits.size() > 1 && digits[0] == '+' && digits[1] != '-' && digits[1] != '+') {
+    digits.remove_prefix(1);
+  }
   double value = 0;
-  in >> value;
-  if (in.fail() || !in.eof() || !std::isfinite(value)) {
-    Bad(*context.file, context.Line(node), "\"" + text + "\" is no number");
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value)) {
+    Bad(*context.file, context.Line(node), "\"" + std::string(text) + "\" is no number");
   }
   return value;
 }
 
 DateTime ParseDate(const LoadContext& context, pugi::xml_node node) {
-  std::string text = TrimBlanks(node.text().get());
+  std::string_view text = TrimmedView(node.text().get());
   auto value = ParseDxlDateTime(text);
-  if (!value) Bad(*context.file, context.Line(node), "\"" + text + "\" is no date-time");
+  if (!value) {
+    Bad(*context.file, context.Line(node), "\"" + std::string(text) + "\" is no date-time");
+  }
   return *value;
+}
+
+// A list of one value, moved in (a braced list would copy its text).
+ValueList OneValue(Value value) {
+  ValueList values;
+  values.push_back(std::move(value));
+  return values;
 }
 
 ItemData ParseItem(const LoadContext& context, pugi::xml_node node) {
   ItemData item;
   item.node = node;
-  item.name = node.attribute("name").value();
+  // One pass over the attributes; the first of a name counts.
+  pugi::xml_attribute name, summary, names, readers, authors;
+  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+    std::string_view attribute = a.name();
+    pugi::xml_attribute* slot = attribute == "name"      ? &name
+                                : attribute == "summary" ? &summary
+                                : attribute == "names"   ? &names
+                                : attribute == "readers" ? &readers
+                                : attribute == "authors" ? &authors
+                                                         : nullptr;
+    if (slot && !*slot) *slot = a;
+  }
+  item.name = name.value();
   if (item.name.empty()) Bad(*context.file, context.Line(node), "an item without a name");
-  item.summary = node.attribute("summary").as_bool();
+  item.summary = summary.as_bool();
   pugi::xml_node value = node.first_child();
   while (value && value.type() != pugi::node_element) value = value.next_sibling();
   int text_type = notes_item_type::kText;
-  if (node.attribute("names").as_bool()) text_type = notes_item_type::kNames;
-  if (node.attribute("readers").as_bool()) text_type = notes_item_type::kReaders;
-  if (node.attribute("authors").as_bool()) text_type = notes_item_type::kAuthors;
+  if (names.as_bool()) text_type = notes_item_type::kNames;
+  if (readers.as_bool()) text_type = notes_item_type::kReaders;
+  if (authors.as_bool()) text_type = notes_item_type::kAuthors;
   if (!value) {
     item.type = text_type;
-    item.values = {Value("")};
+    item.values = OneValue(Value(""));
     return item;
   }
   std::string_view kind = value.name();
   if (kind == "text") {
     item.type = text_type;
-    item.values = {Value(std::string(value.text().get()))};
+    item.values = OneValue(Value(std::string(value.text().get())));
   } else if (kind == "textlist") {
     item.type = text_type;
     for (pugi::xml_node text : value.children("text")) {
@@ -230,7 +329,7 @@ ItemData ParseItem(const LoadContext& context, pugi::xml_node node) {
     }
   } else if (kind == "number") {
     item.type = notes_item_type::kNumbers;
-    item.values = {Value(ParseNumber(context, value))};
+    item.values = OneValue(Value(ParseNumber(context, value)));
   } else if (kind == "numberlist") {
     item.type = notes_item_type::kNumbers;
     for (pugi::xml_node number : value.children("number")) {
@@ -238,7 +337,7 @@ ItemData ParseItem(const LoadContext& context, pugi::xml_node node) {
     }
   } else if (kind == "datetime") {
     item.type = notes_item_type::kDateTimes;
-    item.values = {Value(ParseDate(context, value))};
+    item.values = OneValue(Value(ParseDate(context, value)));
   } else if (kind == "datetimelist") {
     item.type = notes_item_type::kDateTimes;
     for (pugi::xml_node entry : value.children()) {
@@ -258,37 +357,40 @@ ItemData ParseItem(const LoadContext& context, pugi::xml_node node) {
     } catch (const AutomationError&) {
       Bad(*context.file, context.Line(node), "rich text nested too deeply");
     }
+    std::size_t length = 0;
+    for (const std::string& paragraph : rich->paragraphs) length += paragraph.size() + 2;
     std::string joined;
+    joined.reserve(length);
     for (std::size_t i = 0; i < rich->paragraphs.size(); ++i) {
       if (i > 0) joined.append("\r\n");
       joined.append(rich->paragraphs[i]);
     }
-    item.values = {Value(joined)};
+    item.values = OneValue(Value(std::move(joined)));
     item.rich = std::move(rich);
   } else if (kind == "object") {
     pugi::xml_node file = value.child("file");
     if (!file) {
       item.type = notes_item_type::kEmbeddedObject;
-      item.values = {Value("")};
+      item.values = OneValue(Value(""));
     } else {
       auto attachment = std::make_shared<Attachment>();
       attachment->name = file.attribute("name").value();
       attachment->filedata = file.child("filedata");
       item.type = notes_item_type::kAttachment;
-      item.values = {Value(attachment->name)};
+      item.values = OneValue(Value(attachment->name));
       item.file = std::move(attachment);
     }
   } else if (kind == "formula") {
     item.type = notes_item_type::kFormula;
-    item.values = {Value(std::string(value.text().get()))};
+    item.values = OneValue(Value(std::string(value.text().get())));
   } else if (kind == "rawitemdata" || kind == "itemdata") {
     item.type = value.attribute("type").as_int(notes_item_type::kUserData);
-    item.values = {Value("")};
+    item.values = OneValue(Value(""));
   } else {
     item.type = notes_item_type::kUserData;
-    item.values = {Value("")};
+    item.values = OneValue(Value(""));
   }
-  if (item.values.empty()) item.values = {Value("")};
+  if (item.values.empty()) item.values = OneValue(Value(""));
   return item;
 }
 
@@ -346,10 +448,10 @@ NoteData ParseNote(pugi::xml_node node) {
   note.unid = Upper(info.attribute("unid").value());
   note.note_id = Lower(info.attribute("noteid").value());
   if (pugi::xml_node created = info.child("created").child("datetime")) {
-    note.created = ParseDxlDateTime(TrimBlanks(created.text().get())).value_or(DateTime{});
+    note.created = ParseDxlDateTime(TrimmedView(created.text().get())).value_or(DateTime{});
   }
   if (pugi::xml_node modified = info.child("modified").child("datetime")) {
-    note.modified = ParseDxlDateTime(TrimBlanks(modified.text().get())).value_or(DateTime{});
+    note.modified = ParseDxlDateTime(TrimmedView(modified.text().get())).value_or(DateTime{});
   }
   return note;
 }
@@ -467,10 +569,13 @@ std::optional<DateTime> ParseDxlDateTime(std::string_view text) {
     // Written in another zone: the same instant in this machine's local time.
     long long utc = days * 86400LL + hour * 3600LL + minute * 60LL + second -
                     static_cast<long long>(*offset_minutes) * 60LL;
-    std::time_t instant = static_cast<std::time_t>(utc);
-    std::tm local{};
-    if (localtime_r(&instant, &local)) {
-      DateTime value = SerialFromLocalTm(local);
+    if (std::optional<long> offset = LocalOffsetAt(utc)) {
+      // The local civil time of the instant: its UTC fields moved by the offset.
+      long long local = utc + *offset;
+      long long local_days = (local >= 0 ? local : local - 86399) / 86400;
+      long long seconds = local - local_days * 86400;
+      DateTime value{static_cast<double>(local_days + kSerialOf1970) +
+                     static_cast<double>(seconds) / 86400.0};
       value.serial += hundredths / 100.0 / 86400.0;
       return value;
     }
@@ -536,7 +641,9 @@ std::string FormatDxlDateTime(DateTime value) {
 // ---------------------------------------------------------------- model lookups
 
 const NoteData* DatabaseData::FindDocument(std::string_view unid) const {
-  auto found = document_by_unid.find(Upper(unid));
+  // Universal IDs are kept in upper case; most callers already give them so.
+  bool upper = std::none_of(unid.begin(), unid.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  auto found = upper ? document_by_unid.find(unid) : document_by_unid.find(Upper(unid));
   return found == document_by_unid.end() ? nullptr : &notes[found->second];
 }
 
@@ -615,6 +722,7 @@ std::vector<ItemData> ParseItems(pugi::xml_node note, const std::string& file) {
   LoadContext context{&empty, &file};
   std::vector<ItemData> items;
   for (pugi::xml_node item : note.children("item")) items.push_back(ParseItem(context, item));
+  for (std::size_t i = 0; i < items.size(); ++i) items[i].serial = i + 1;
   return items;
 }
 
@@ -638,6 +746,10 @@ std::shared_ptr<DatabaseData> LoadDxl(const std::string& text, const std::string
   data->replica_id = Upper(root.child("databaseinfo").attribute("replicaid").value());
   if (data->replica_id.empty()) data->replica_id = Upper(root.attribute("replicaid").value());
   const auto& known = DatabaseChildren();
+  std::size_t elements = 0;
+  for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) ++elements;
+  data->notes.reserve(elements);
+  data->document_by_unid.reserve(elements);
   for (pugi::xml_node child : root.children()) {
     if (child.type() != pugi::node_element) continue;
     std::string_view name = child.name();
@@ -676,7 +788,7 @@ std::shared_ptr<DatabaseData> LoadDxl(const std::string& text, const std::string
             item.name = "Form";
             item.type = notes_item_type::kText;
             item.summary = true;
-            item.values = {Value(form)};
+            item.values = OneValue(Value(form));
             item.from_form_attribute = true;
             note.items.insert(note.items.begin(), std::move(item));
           }
@@ -701,6 +813,8 @@ std::shared_ptr<DatabaseData> LoadDxl(const std::string& text, const std::string
         if (name == "form") data->forms.push_back(std::move(form));
       }
     }
+    // Items are numbered within their note; document objects refer to them so.
+    for (std::size_t i = 0; i < note.items.size(); ++i) note.items[i].serial = i + 1;
     if (note.kind == NoteKind::kProfile) data->profiles.push_back(data->notes.size());
     data->notes.push_back(std::move(note));
   }

@@ -7,11 +7,13 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>  // hash, equal_to
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -117,7 +119,15 @@ struct DatabaseData {
   std::string title;
   std::string replica_id;  // 16 upper-case hexadecimal digits
   std::vector<NoteData> notes;
-  std::map<std::string, std::size_t> document_by_unid;  // documents only
+  // Looked up by views of the text, without a copy of it.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>{}(text);
+    }
+  };
+  std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>>
+      document_by_unid;  // documents only
   // Profile documents, few in any database: looked up once per imported
   // document, so they are not searched among all notes.
   std::vector<std::size_t> profiles;

@@ -129,10 +129,14 @@ class ItemCore {
     Item();
     document_->RemoveItem(serial_);
   }
-  ItemData& Item() {
-    ItemData* item = document_->FindItem(serial_);
+  const ItemData& Item() const {
+    const ItemData* item = document_->FindItem(serial_);
     if (!item) NotesFail(notes_error::kGeneral, "the item has been removed from its document");
     return *item;
+  }
+  ItemData& ItemToChange() {
+    Item();
+    return *document_->FindItemToChange(serial_);
   }
 
   std::shared_ptr<StandInDocument> document_;
@@ -256,7 +260,7 @@ class StandInRichTextItem : public NotesRichTextItem, private ItemCore {
     return item.rich ? std::make_shared<RichText>(*item.rich) : std::make_shared<RichText>();
   }
   void Commit(std::shared_ptr<RichText> rich) {
-    ItemData& item = Item();
+    ItemData& item = ItemToChange();
     std::string joined;
     for (std::size_t i = 0; i < rich->paragraphs.size(); ++i) {
       if (i > 0) joined += "\r\n";
@@ -724,7 +728,8 @@ std::string WrapText(const std::string& text, int line_length, bool tabstrip) {
 StandInDatabase::StandInDatabase(std::shared_ptr<Store> store, std::string server, std::string path)
     : store_(std::move(store)), server_(Trim(server)), path_(Trim(path)) {
   file_ = store_->FileOf(server_, path_);
-  open_ = store_->Load(file_) != nullptr;
+  key_ = Store::LoadKey(file_);
+  open_ = store_->Load(file_, key_) != nullptr;
 }
 
 std::string StandInDatabase::Server() { return store_->ServerFullName(server_); }
@@ -734,12 +739,12 @@ std::string StandInDatabase::Title() { return Data()->title; }
 bool StandInDatabase::IsOpen() { return open_; }
 
 bool StandInDatabase::Open() {
-  if (!open_) open_ = store_->Load(file_) != nullptr;
+  if (!open_) open_ = store_->Load(file_, key_) != nullptr;
   return open_;
 }
 
 std::shared_ptr<const DatabaseData> StandInDatabase::Data() {
-  std::shared_ptr<const DatabaseData> data = open_ ? store_->Load(file_) : nullptr;
+  std::shared_ptr<const DatabaseData> data = open_ ? store_->Load(file_, key_) : nullptr;
   if (!data) {
     NotesFail(notes_error::kDatabaseNotOpen,
               "Database " + server_ + "!!" + path_ + " has not been opened yet");
@@ -748,7 +753,10 @@ std::shared_ptr<const DatabaseData> StandInDatabase::Data() {
 }
 
 std::shared_ptr<StandInDocument> StandInDatabase::MakeDocument(const NoteData& note) {
-  return std::make_shared<StandInDocument>(shared_from_this(), Data(), note);
+  auto data = Data();
+  // The note lives in the loaded data: shared, not copied.
+  std::shared_ptr<const NoteData> shared(data, &note);
+  return std::make_shared<StandInDocument>(shared_from_this(), std::move(data), std::move(shared));
 }
 
 std::shared_ptr<NotesView> StandInDatabase::GetView(const std::string& name) {
@@ -770,7 +778,8 @@ std::shared_ptr<NotesDocument> StandInDatabase::GetProfileDocument(const std::st
   note.unid = NewUniversalId();
   note.note_id = "0";
   note.created = note.modified = store_->clock().Now();
-  return std::make_shared<StandInDocument>(shared_from_this(), data, std::move(note));
+  return std::make_shared<StandInDocument>(shared_from_this(), data,
+                                           std::make_shared<const NoteData>(std::move(note)));
 }
 
 std::shared_ptr<NotesDocument> StandInDatabase::CreateDocument() { return NewDocument(""); }
@@ -782,7 +791,8 @@ std::shared_ptr<StandInDocument> StandInDatabase::NewDocument(const std::string&
   note.unid = unid.empty() ? NewUniversalId() : UpperCase(unid);
   note.note_id = "0";
   note.created = note.modified = store_->clock().Now();
-  return std::make_shared<StandInDocument>(shared_from_this(), Data(), std::move(note));
+  return std::make_shared<StandInDocument>(shared_from_this(), Data(),
+                                           std::make_shared<const NoteData>(std::move(note)));
 }
 
 std::shared_ptr<NotesDocument> StandInDatabase::GetDocumentByUNID(const std::string& unid) {
@@ -815,47 +825,65 @@ std::shared_ptr<NotesOutline> StandInDatabase::GetOutline(const std::string& nam
 // ---------------------------------------------------------------- document
 
 StandInDocument::StandInDocument(std::shared_ptr<StandInDatabase> database,
-                                 std::shared_ptr<const DatabaseData> data, NoteData note)
+                                 std::shared_ptr<const DatabaseData> data,
+                                 std::shared_ptr<const NoteData> note)
     : database_(std::move(database)), data_(std::move(data)), note_(std::move(note)) {
-  std::vector<ItemData> items = std::move(note_.items);
-  note_.items.clear();
-  if (note_.kind == NoteKind::kDesign && items.empty() && note_.node) {
-    items = ParseItems(note_.node, data_->file);
+  if (note_->kind == NoteKind::kDesign && note_->items.empty() && note_->node) {
+    // Design notes keep their items unparsed in the loaded data.
+    own_items_.emplace();
+    for (ItemData& item : ParseItems(note_->node, data_->file)) AddItem(std::move(item));
+  } else {
+    // Loaded items are numbered 1, 2, ... in the data; new ones follow.
+    for (const ItemData& item : note_->items)
+      next_serial_ = std::max(next_serial_, item.serial + 1);
   }
-  items_.reserve(items.size());
-  for (ItemData& item : items) AddItem(std::move(item));
+}
+
+std::vector<ItemData>& StandInDocument::ChangeItems() {
+  if (!own_items_) own_items_ = note_->items;
+  return *own_items_;
 }
 
 std::size_t StandInDocument::AddItem(ItemData item) {
   item.serial = next_serial_++;
-  items_.push_back(std::move(item));
-  return items_.back().serial;
+  std::vector<ItemData>& items = ChangeItems();
+  items.push_back(std::move(item));
+  return items.back().serial;
 }
 
-ItemData* StandInDocument::FindItem(std::size_t serial) {
-  for (ItemData& item : items_) {
+const ItemData* StandInDocument::FindItem(std::size_t serial) const {
+  for (const ItemData& item : ItemList()) {
     if (item.serial == serial) return &item;
   }
   return nullptr;
 }
 
-ItemData* StandInDocument::FindItem(const std::string& name) {
+ItemData* StandInDocument::FindItemToChange(std::size_t serial) {
+  for (ItemData& item : ChangeItems()) {
+    if (item.serial == serial) return &item;
+  }
+  return nullptr;
+}
+
+const ItemData* StandInDocument::FindItem(const std::string& name) const {
   std::string wanted = Trim(name);
-  for (ItemData& item : items_) {
+  for (const ItemData& item : ItemList()) {
     if (EqualsIgnoreCase(item.name, wanted)) return &item;
   }
   return nullptr;
 }
 
 void StandInDocument::RemoveItem(std::size_t serial) {
-  items_.erase(std::remove_if(items_.begin(), items_.end(),
-                              [&](const ItemData& item) { return item.serial == serial; }),
-               items_.end());
+  if (!FindItem(serial)) return;
+  std::vector<ItemData>& items = ChangeItems();
+  items.erase(std::remove_if(items.begin(), items.end(),
+                             [&](const ItemData& item) { return item.serial == serial; }),
+              items.end());
 }
 
 const ItemData* StandInDocument::FindFileItem(const std::string& file_name) {
   const ItemData* loose = nullptr;
-  for (const ItemData& item : items_) {
+  for (const ItemData& item : ItemList()) {
     if (!item.file || !EqualsIgnoreCase(item.name, "$FILE")) continue;
     if (item.file->name == file_name) return &item;
     if (!loose && EqualsIgnoreCase(item.file->name, file_name)) loose = &item;
@@ -880,10 +908,11 @@ std::shared_ptr<NotesItem> StandInDocument::ReplaceItemValue(const std::string& 
                                                              const ValueList& values) {
   std::string trimmed = Trim(name);
   if (trimmed.empty()) NotesFail(notes_error::kGeneral, "an item needs a name");
-  items_.erase(
-      std::remove_if(items_.begin(), items_.end(),
+  std::vector<ItemData>& items = ChangeItems();
+  items.erase(
+      std::remove_if(items.begin(), items.end(),
                      [&](const ItemData& item) { return EqualsIgnoreCase(item.name, trimmed); }),
-      items_.end());
+      items.end());
   ItemData item;
   item.name = trimmed;
   item.values = NormalisedValues(values);
@@ -902,12 +931,12 @@ std::shared_ptr<NotesItem> StandInDocument::GetFirstItem(const std::string& name
 
 std::vector<std::shared_ptr<NotesItem>> StandInDocument::Items() {
   std::vector<std::shared_ptr<NotesItem>> items;
-  for (const ItemData& item : items_) items.push_back(MakeItem(item));
+  for (const ItemData& item : ItemList()) items.push_back(MakeItem(item));
   return items;
 }
 
 bool StandInDocument::HasEmbedded() {
-  for (const ItemData& item : items_) {
+  for (const ItemData& item : ItemList()) {
     if (item.file) return true;
     if (item.rich) {
       for (const RichText::Reference& reference : item.rich->references) {
@@ -920,7 +949,7 @@ bool StandInDocument::HasEmbedded() {
 
 std::vector<std::shared_ptr<NotesEmbeddedObject>> StandInDocument::EmbeddedObjects() {
   std::vector<std::shared_ptr<NotesEmbeddedObject>> objects;
-  for (const ItemData& item : items_) {
+  for (const ItemData& item : ItemList()) {
     if (!item.rich) continue;
     for (const RichText::Reference& reference : item.rich->references) {
       if (reference.type == notes_object_type::kAttachment) continue;
@@ -935,7 +964,7 @@ std::shared_ptr<NotesEmbeddedObject> StandInDocument::GetAttachment(const std::s
   const ItemData* item = FindFileItem(name);
   if (!item) return nullptr;
   std::string source = item->file->name;
-  for (const ItemData& rich : items_) {
+  for (const ItemData& rich : ItemList()) {
     if (!rich.rich) continue;
     for (const RichText::Reference& reference : rich.rich->references) {
       if (reference.type == notes_object_type::kAttachment && reference.name == item->file->name) {
@@ -969,7 +998,7 @@ bool StandInDocument::RenderToRTItem(NotesRichTextItem& target) {
     RenderParagraphs(form->body, *this, &paragraphs, 0);
   } else {
     // No form in the database: the document's visible items, one per paragraph.
-    for (const ItemData& item : items_) {
+    for (const ItemData& item : ItemList()) {
       if (item.name.empty() || item.name[0] == '$' || EqualsIgnoreCase(item.name, "Form")) continue;
       std::string text;
       if (item.rich) {
@@ -988,10 +1017,10 @@ bool StandInDocument::RenderToRTItem(NotesRichTextItem& target) {
 }
 
 std::shared_ptr<NotesDatabase> StandInDocument::ParentDatabase() { return database_; }
-std::string StandInDocument::UniversalID() { return note_.unid; }
+std::string StandInDocument::UniversalID() { return note_->unid; }
 
 std::string StandInDocument::NoteID() {
-  std::string id = UpperCase(note_.note_id);
+  std::string id = UpperCase(note_->note_id);
   while (id.size() > 1 && id[0] == '0') id.erase(0, 1);
   return id.empty() ? "0" : id;
 }
@@ -1007,11 +1036,11 @@ std::string StandInDocument::ValueText(const ValueList& values, const std::strin
 
 std::string StandInDocument::SaveInto(StandInDatabase& target) {
   target.Data();  // must be open
-  NoteData note = note_;
+  NoteData note = *note_;
   note.items.clear();
   note.modified = store().clock().Now();
   if (note.created == DateTime{}) note.created = note.modified;
-  return target.store().SaveNote(target.File(), std::move(note), items_);
+  return target.store().SaveNote(target.File(), std::move(note), ItemList());
 }
 
 std::shared_ptr<NotesDocument> StandInDocument::CopyToDatabase(NotesDatabase& target) {

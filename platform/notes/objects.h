@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,13 +52,16 @@ class StandInDatabase : public NotesDatabase, public std::enable_shared_from_thi
   std::string server_;
   std::string path_;
   std::filesystem::path file_;
+  std::string key_;  // the file's key in the store, worked out once
   bool open_ = false;
 };
 
 class StandInDocument : public NotesDocument, public std::enable_shared_from_this<StandInDocument> {
  public:
+  // `note` is shared with the loaded database (or made in memory); its items
+  // are copied only when this document object changes one.
   StandInDocument(std::shared_ptr<StandInDatabase> database,
-                  std::shared_ptr<const DatabaseData> data, NoteData note);
+                  std::shared_ptr<const DatabaseData> data, std::shared_ptr<const NoteData> note);
 
   ValueList GetItemValue(const std::string& name) override;
   std::shared_ptr<NotesItem> ReplaceItemValue(const std::string& name,
@@ -76,14 +80,16 @@ class StandInDocument : public NotesDocument, public std::enable_shared_from_thi
   std::shared_ptr<NotesDocument> CopyToDatabase(NotesDatabase& target) override;
 
   // --- for the other stand-in objects ---
-  ItemData* FindItem(std::size_t serial);
-  ItemData* FindItem(const std::string& name);
+  const ItemData* FindItem(std::size_t serial) const;
+  const ItemData* FindItem(const std::string& name) const;
+  // The item to change in memory (the document's own copy of its items).
+  ItemData* FindItemToChange(std::size_t serial);
   void RemoveItem(std::size_t serial);
   std::shared_ptr<NotesItem> MakeItem(const ItemData& item);
   // The file bytes of an attachment held in a $FILE item of this document.
   const ItemData* FindFileItem(const std::string& file_name);
-  const NoteData& Note() const { return note_; }
-  const std::vector<ItemData>& ItemList() const { return items_; }
+  const NoteData& Note() const { return *note_; }
+  const std::vector<ItemData>& ItemList() const { return own_items_ ? *own_items_ : note_->items; }
   Store& store() { return database_->store(); }
   // The document's items as text, one value text per value.
   std::string ValueText(const ValueList& values, const std::string& separator);
@@ -92,11 +98,13 @@ class StandInDocument : public NotesDocument, public std::enable_shared_from_thi
 
  private:
   std::size_t AddItem(ItemData item);
+  // The document's own items, copied from the loaded note on first change.
+  std::vector<ItemData>& ChangeItems();
 
   std::shared_ptr<StandInDatabase> database_;
   std::shared_ptr<const DatabaseData> data_;  // keeps the loaded XML alive
-  NoteData note_;
-  std::vector<ItemData> items_;
+  std::shared_ptr<const NoteData> note_;
+  std::optional<std::vector<ItemData>> own_items_;
   std::size_t next_serial_ = 1;
 };
 

@@ -130,8 +130,16 @@ std::string Store::ServerFullName(const std::string& server) const {
   return FormsOfName(trimmed).canonical;
 }
 
+std::string Store::LoadKey(const std::filesystem::path& file) {
+  return file.lexically_normal().string();
+}
+
 std::shared_ptr<const DatabaseData> Store::Load(const std::filesystem::path& file) {
-  std::string key = file.lexically_normal().string();
+  return Load(file, LoadKey(file));
+}
+
+std::shared_ptr<const DatabaseData> Store::Load(const std::filesystem::path& file,
+                                                const std::string& key) {
   if (auto found = loaded_.find(key); found != loaded_.end()) return found->second;
   auto text = desktop::ReadStateFile(file);
   if (!text) return nullptr;
@@ -165,7 +173,7 @@ void Store::Rewrite(const std::filesystem::path& file,
     written = SaveDxl(data->xml);
     return std::optional<std::string>(written);
   });
-  loaded_[file.lexically_normal().string()] = LoadDxl(written, file.string());
+  loaded_[LoadKey(file)] = LoadDxl(written, file.string());
 }
 
 std::string Store::SaveNote(const std::filesystem::path& file, NoteData note,

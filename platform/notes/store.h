@@ -57,6 +57,11 @@ class Store {
   // The loaded database of a file, loading it on first use; null when the
   // file does not exist. A damaged file throws and is not cached.
   std::shared_ptr<const DatabaseData> Load(const std::filesystem::path& file);
+  // The same with the file's key (LoadKey) worked out once by the caller.
+  std::shared_ptr<const DatabaseData> Load(const std::filesystem::path& file,
+                                           const std::string& key);
+  // What loaded databases are filed under: the normalised path.
+  static std::string LoadKey(const std::filesystem::path& file);
   // Creates an empty database file (create-on-fail); nothing when it exists.
   void CreateEmpty(const std::filesystem::path& file, const std::string& notes_path);
 

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "shared/automation_error.h"
 #include "shared/testing/fake_platform.h"
@@ -421,6 +423,77 @@ TEST(CaseFolding, AsciiAndLatin1) {
   EXPECT_FALSE(EqualsIgnoreCase("Notes", "Note"));
   // Bytes that are no UTF-8 pass through untouched.
   EXPECT_EQ(UpperCase("a\xFFz"), "A\xFFZ");
+}
+
+// The comparison takes shortcuts for ASCII; it must still say what comparing
+// the upper-cased texts says, for every pair of these, in both orders.
+TEST(CaseFolding, EqualsIgnoreCaseAgreesWithUpperCase) {
+  const std::vector<std::string> texts = {"",
+                                          "a",
+                                          "A",
+                                          "z",
+                                          "[",
+                                          "{",
+                                          "@",
+                                          "`",
+                                          "Subject",
+                                          "SUBJECT",
+                                          "subjecT",
+                                          "Subjec",
+                                          "$FILE",
+                                          "$file",
+                                          "Ärger",
+                                          "äRGER",
+                                          "ärger",
+                                          "ÄRGER",
+                                          "Arger",
+                                          "ÿ",
+                                          "Ÿ",
+                                          "y",
+                                          "š",
+                                          "Š",
+                                          "œ",
+                                          "Œ",
+                                          "ž",
+                                          "Ž",
+                                          "ß",
+                                          "SS",
+                                          "×",
+                                          "÷",
+                                          "÷ab",
+                                          "×AB",
+                                          "a\xFFz",
+                                          "A\xFFZ",
+                                          "a\xFEz",
+                                          "x\xC3",
+                                          "X\xC3",
+                                          "\xC3",
+                                          "\xC3\xA4",
+                                          "\xC3\x84",
+                                          "\xC0\xAF",
+                                          "\xE4x",
+                                          "\xE4X",
+                                          "ab\xC3",
+                                          "AB\xC3\xA4",
+                                          "ab\xC3\x84",
+                                          "\xED\xA0\x80",
+                                          "\U0001F600",
+                                          "\U0001F600a",
+                                          "\U0001F600A",
+                                          "\u0100",
+                                          "\u0101",
+                                          "Form",
+                                          "FORM",
+                                          "Forn",
+                                          "form\xC3\xA9",
+                                          "FORM\xC3\x89",
+                                          "FORM\xC3\xA9"};
+  for (const std::string& a : texts) {
+    for (const std::string& b : texts) {
+      SCOPED_TRACE("\"" + a + "\" vs \"" + b + "\"");
+      EXPECT_EQ(EqualsIgnoreCase(a, b), UpperCase(a) == UpperCase(b));
+    }
+  }
 }
 
 TEST(TextHelpers, TrimRemovesSpacesOnly) {

@@ -15,6 +15,7 @@
 #include "platform/notes/notes_ini.h"
 #include "platform/notes/notes_names.h"
 #include "platform/notes/notes_standin.h"
+#include "platform/notes/objects.h"
 #include "platform/notes/store.h"
 #include "shared/automation_error.h"
 #include "shared/notes_component.h"
@@ -342,12 +343,11 @@ int RunDocs(Invocation& call, DocsOptions& o) {
       documents.push_back(document);
     }
   } else {
-    auto data =
-        notes::LoadDxl(*desktop::ReadStateFile(desk.notes.DatabaseFile(server, args[0])), args[0]);
+    // Every document in file order, from the database as it was opened.
+    auto& standin = dynamic_cast<notes::StandInDatabase&>(*database);
+    auto data = standin.Data();
     for (const notes::NoteData& note : data->notes) {
-      if (note.kind == notes::NoteKind::kDocument) {
-        documents.push_back(database->GetDocumentByUNID(note.unid));
-      }
+      if (note.kind == notes::NoteKind::kDocument) documents.push_back(standin.MakeDocument(note));
     }
   }
   nlohmann::json list = nlohmann::json::array();

@@ -51,6 +51,30 @@ TEST_F(StateFileTest, ReplacingAFileKeepsItsPermissions) {
   }
 }
 
+// A read-modify-write that changes nothing leaves the file as it was (the
+// same inode: not rewritten); one that changes a byte replaces it; a file
+// that did not exist is made even when the new text is empty.
+TEST_F(StateFileTest, AnUpdateWithTheSameBytesWritesNothing) {
+  fs::path file = root_ / "application.xml";
+  auto inode = [&] {
+    struct stat info {};
+    EXPECT_EQ(::stat(file.c_str(), &info), 0);
+    return info.st_ino;
+  };
+  UpdateStateFile(file, [](const std::optional<std::string>& old) {
+    EXPECT_FALSE(old);
+    return std::optional<std::string>("");
+  });
+  ASSERT_TRUE(fs::exists(file));
+  WriteStateFileAtomically(file, "<a/>");
+  auto written = inode();
+  UpdateStateFile(file, [](const std::optional<std::string>& old) { return old; });
+  EXPECT_EQ(inode(), written);
+  UpdateStateFile(file, [](const std::optional<std::string>& old) { return *old + "\n"; });
+  EXPECT_NE(inode(), written);
+  EXPECT_EQ(*ReadStateFile(file), "<a/>\n");
+}
+
 TEST_F(StateFileTest, TheNextWriterRemovesTemporariesOfEndedWriters) {
   const std::string ended = std::to_string(EndedProcess());
   const std::string running = std::to_string(::getppid());

@@ -4,8 +4,11 @@
 #include <jpeglib.h>
 #include <cstdio>
 #include <set>
+#include <sstream>
+#include <string>
 
 #include "platform/desktop/journal.h"
+#include "platform/mindmanager/map.h"
 #include "platform/mindmanager/mm_windows.h"
 #include "platform/mindmanager/notes_text.h"
 #include "platform/mindmanager/picture.h"
@@ -216,6 +219,22 @@ TEST_F(StandinTest, SavedMapReopensWithItsContent) {
   // Opening it again activates the open map instead of a second copy.
   app.Documents()->Open(file.string(), "", true);
   EXPECT_EQ(app.Documents()->Count(), 1);
+}
+
+// A map's XML is saved in blocks of a megabyte: maps on both sides of a
+// block's size, and across several, come back byte for byte.
+TEST(MapSave, DocumentXmlOfAnySizeComesBackWhole) {
+  for (std::size_t topics : {0u, 1u, 2500u, 9000u}) {
+    SCOPED_TRACE(topics);
+    Map map = Map::Create("Central");
+    for (std::size_t i = 0; i < topics; ++i) {
+      map.AddSubTopic(map.CentralTopic(), "Topic " + std::to_string(i) + std::string(300, 'x'));
+    }
+    std::string xml = map.DocumentXml();
+    Map again = Map::Load(map.Save());
+    EXPECT_EQ(again.DocumentXml(), xml);
+    EXPECT_EQ(again.TopicCount(), topics + 1);
+  }
 }
 
 TEST_F(StandinTest, FixtureMapsKeepTheirContentThroughASave) {
@@ -480,6 +499,54 @@ TEST(NotesText, FormatsConvert) {
   EXPECT_EQ(RtfToText("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}Hello\\par W\\'f6rld \\u8364?}"),
             "Hello\r\nW\xc3\xb6rld \xe2\x82\xac");
   EXPECT_EQ(RtfToText(TextToRtf("a {b}\r\nc\\d \xc3\xa4")), "a {b}\r\nc\\d \xc3\xa4");
+}
+
+// Notes are read straight into the map; what is stored must be exactly what
+// parsing the normalised text gave.
+TEST(NotesText, ReadIntoGivesTheTreeOfTheNormalisedText) {
+  const std::string inputs[] = {
+      "<p>a<br>b</p><p>c &amp; d</p>",
+      "<div><p>one<p>two",
+      "<p>x &bogus; y</p>",
+      "<html lang=de><head><title>T</title></head><body><p>Body</p></body></html>",
+      "just text",
+      "line\r\nbreaks\rand\n\r\nmore\r",
+      "<p>one</span>two</b>three</p>",
+      "<p title='a\r\nb\tc'>x</p>\r\n<!-- note -->\r\n<p>y</p>",
+      "<html xmlns='urn:other' class=c>t</html><html>second</html>",
+      "a < b && c > d &#13; &#10; &#x41;",
+      "<ul><li>1<li>2</ul><img src=x.png><hr/>",
+      "",
+      "   ",
+      "\r\n",
+  };
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(input);
+    std::string normal = NormalizeXhtml(input);
+    pugi::xml_document parsed;
+    ASSERT_TRUE(parsed.load_buffer(normal.data(), normal.size(),
+                                   pugi::parse_default | pugi::parse_ws_pcdata));
+    pugi::xml_document direct;
+    ReadXhtmlInto(input, direct.append_child("html"));
+    std::ostringstream want, got;
+    parsed.document_element().print(want, "", pugi::format_raw);
+    direct.document_element().print(got, "", pugi::format_raw);
+    EXPECT_EQ(got.str(), want.str());
+    // Node by node too: printing joins neighbouring text nodes.
+    std::size_t want_nodes = 0, got_nodes = 0;
+    struct Count : pugi::xml_tree_walker {
+      std::size_t* count;
+      explicit Count(std::size_t* n) : count(n) {}
+      bool for_each(pugi::xml_node&) override {
+        ++*count;
+        return true;
+      }
+    } want_walk(&want_nodes), got_walk(&got_nodes);
+    parsed.document_element().traverse(want_walk);
+    direct.document_element().traverse(got_walk);
+    EXPECT_EQ(got_nodes, want_nodes);
+    EXPECT_EQ(XhtmlToText(direct.document_element()), XhtmlToText(parsed.document_element()));
+  }
 }
 
 struct Decoded {

@@ -4,10 +4,12 @@
 // time per document stays the same when a step costs the same.
 
 #include <benchmark/benchmark.h>
+#include <pugixml.hpp>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>  // istreambuf_iterator
 #include <random>
 #include <string>
 #include <vector>
@@ -106,6 +108,35 @@ void BM_OpenAndReadOneItemEach(benchmark::State& state) {
   std::filesystem::remove_all(root);
 }
 BENCHMARK(BM_OpenAndReadOneItemEach)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The floor of the load above: the same file read and parsed by pugixml with
+// the stand-in's options, nothing built over it. The ratio of the two is what
+// the stand-in adds.
+void BM_FloorPugixmlParse(benchmark::State& state) {
+  const std::size_t documents = static_cast<std::size_t>(state.range(0));
+  std::filesystem::path root = std::filesystem::temp_directory_path() / "rv_dxl_floor_bench";
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root);
+  std::filesystem::path file = root / "bench.nsf";
+  std::string dxl = GenerateDxl(documents);
+  std::ofstream(file, std::ios::binary) << dxl;
+  std::size_t notes = 0;
+  for (auto _ : state) {
+    std::ifstream in(file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    pugi::xml_document xml;
+    xml.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
+    for (pugi::xml_node child = xml.document_element().first_child(); child;
+         child = child.next_sibling()) {
+      notes += child.type() == pugi::node_element ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(notes);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * dxl.size()));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * documents));
+  std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_FloorPugixmlParse)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // A desktop with one generated mail database, removed at the end.
 class BenchDesktop {

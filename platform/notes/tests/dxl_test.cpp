@@ -21,6 +21,8 @@ std::shared_ptr<DatabaseData> LoadData(const std::string& name) {
   return LoadDxl(ReadFile(DataFile(name)), name);
 }
 
+const ItemData& ItemOf(const NoteData& note, const std::string& name);
+
 struct ExportCase {
   const char* file;
   std::size_t documents;
@@ -116,6 +118,46 @@ TEST(DxlLoad, DamagedFilesNameTheFileAndTheLine) {
       EXPECT_EQ(error.Number(), notes_error::kBadDatabase);
       EXPECT_THAT(error.Description(), HasSubstr(row.name));
       EXPECT_THAT(error.Description(), HasSubstr(row.message));
+    }
+  }
+}
+
+// Numbers as DXL writes them, and texts that are none.
+TEST(DxlLoad, NumbersReadInTheCLocaleForm) {
+  struct NumberCase {
+    const char* text;
+    std::optional<double> value;  // nullopt: the file is damaged
+  };
+  const NumberCase cases[] = {{"12", 12.0},
+                              {" 2.5 ", 2.5},
+                              {"-0.25", -0.25},
+                              {"+3", 3.0},
+                              {"1e3", 1000.0},
+                              {"1.5E-2", 0.015},
+                              {".5", 0.5},
+                              {"", 0.0},
+                              {"1,5", std::nullopt},
+                              {"1e999", std::nullopt},
+                              {"nan", std::nullopt},
+                              {"inf", std::nullopt},
+                              {"+-1", std::nullopt},
+                              {"0x10", std::nullopt},
+                              {"12 3", std::nullopt},
+                              {"+", std::nullopt},
+                              {"1e", std::nullopt}};
+  for (const NumberCase& row : cases) {
+    SCOPED_TRACE(row.text);
+    std::string text =
+        "<database xmlns='http://www.lotus.com/dxl'><document><noteinfo "
+        "unid='A1A1A1A1A1A1A1A1A1A1A1A1A1A1A1A1'/><item name='n'><number>" +
+        std::string(row.text) + "</number></item></document></database>";
+    if (row.value) {
+      auto data = LoadDxl(text, "n.nsf");
+      const ItemData& item = ItemOf(data->notes.at(0), "n");
+      ASSERT_EQ(item.values.size(), 1u);
+      EXPECT_DOUBLE_EQ(item.values[0].AsNumber(), *row.value);
+    } else {
+      EXPECT_THROW(LoadDxl(text, "n.nsf"), AutomationError);
     }
   }
 }
@@ -240,6 +282,34 @@ TEST(DxlDateTime, ReadsEveryFormAndConvertsZones) {
   auto time_only = ParseDxlDateTime("T093000,00");
   ASSERT_TRUE(time_only);
   EXPECT_NEAR(time_only->serial, MakeTime(9, 30, 0).serial, 1e-9);
+}
+
+// Instants on both sides of Kyiv's changes of offset, each read several
+// times and in turn with the others: a remembered offset never crosses a
+// change.
+TEST(DxlDateTime, ZoneChangesHoldForRepeatedReads) {
+  struct Row {
+    const char* text;
+    CivilDateTime local;
+  };
+  const Row rows[] = {
+      {"20260329T005959,00Z", {2026, 3, 29, 2, 59, 59}},
+      {"20260329T010000,00Z", {2026, 3, 29, 4, 0, 0}},
+      {"20260329T003000,00Z", {2026, 3, 29, 2, 30, 0}},
+      {"20260329T012959,00Z", {2026, 3, 29, 4, 29, 59}},
+      {"20261025T005959,00Z", {2026, 10, 25, 3, 59, 59}},
+      {"20261025T010000,00Z", {2026, 10, 25, 3, 0, 0}},
+      {"20261025T001500,00+00", {2026, 10, 25, 3, 15, 0}},
+      {"20261025T011500,00+00", {2026, 10, 25, 3, 15, 0}},
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.text);
+      auto value = ParseDxlDateTime(row.text);
+      ASSERT_TRUE(value);
+      EXPECT_NEAR(value->serial, MakeDateTime(row.local).serial, 1e-7);
+    }
+  }
 }
 
 TEST(DxlDateTime, WritesTheLocalZoneAndReadsBack) {
