@@ -96,7 +96,7 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 
 std::optional<std::string> InstallationPath(const std::string& main_dir,
                                             std::initializer_list<std::string> parts) {
-  if (main_dir.empty() || !fs::path(main_dir).is_absolute()) return std::nullopt;
+  if (main_dir.empty() || !PathFromUtf8(main_dir).is_absolute()) return std::nullopt;
   std::string path = main_dir;
   // A root folder keeps its one separator.
   while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.pop_back();

@@ -26,91 +26,7 @@ std::string Env(const char* name) {
   return value == nullptr ? std::string() : std::string(value);
 }
 
-std::string Quoted(const std::string& text) { return "\"" + OneLine(text) + "\""; }
-
-// How a form was closed, as a person would say it.
-std::string ClosedBy(const std::string& by) {
-  if (by == "frame") return "closed with the window frame";
-  if (by == "load") return "closed while loading (not shown)";
-  if (by == "code") return "closed by the program";
-  return "closed by " + by;
-}
-
-// The renderer's progress window, journaled once when it opens and once
-// when it closes: the steps between only reach the window itself.
-class JournaledProgress : public ProgressWindow {
- public:
-  JournaledProgress(std::unique_ptr<ProgressWindow> window, Journal journal, bool report,
-                    std::string title, std::string text, int total)
-      : window_(std::move(window)),
-        journal_(std::move(journal)),
-        report_(report),
-        title_(std::move(title)),
-        text_(std::move(text)),
-        total_(total) {
-    journal_.Append("progress",
-                    json{{"state", "open"}, {"title", title_}, {"text", text_}, {"total", total_}});
-    if (report_) {
-      std::cerr << Journal::ProgramName() << ": progress window " << Quoted(title_) << ": "
-                << OneLine(text_) << " (Cancel stops after the current step)\n";
-    }
-  }
-  ~JournaledProgress() override {
-    // Also closed while an error unwinds the job: the journal must not throw here.
-    IgnoreErrors([&] {
-      journal_.Append("progress", json{{"state", "closed"},
-                                       {"title", title_},
-                                       {"text", text_},
-                                       {"done", done_},
-                                       {"total", total_},
-                                       {"cancelled", cancelled_}});
-    });
-    if (report_) {
-      std::cerr << Journal::ProgramName() << ": progress window " << Quoted(title_)
-                << " closed: " << done_ << " of " << total_ << " done"
-                << (cancelled_ ? ", cancelled" : "") << "\n";
-    }
-  }
-  JournaledProgress(const JournaledProgress&) = delete;
-  JournaledProgress& operator=(const JournaledProgress&) = delete;
-
-  void Update(int done, const std::string& text) override {
-    done_ = done;
-    text_ = text;
-    window_->Update(done, text);
-  }
-  bool CancelRequested() override {
-    if (window_->CancelRequested()) cancelled_ = true;
-    return cancelled_;
-  }
-
- private:
-  std::unique_ptr<ProgressWindow> window_;
-  Journal journal_;
-  bool report_;
-  std::string title_;
-  std::string text_;
-  int total_;
-  int done_ = 0;
-  bool cancelled_ = false;
-};
-
 }  // namespace
-
-std::string OneLine(const std::string& text) {
-  std::string line;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      // "1011: " CR LF "..." reads as "1011: ...": no second blank.
-      if (!line.empty() && line.back() != ' ') line.push_back(' ');
-    } else {
-      line.push_back(c);
-    }
-  }
-  return line;
-}
 
 std::filesystem::path QtPluginPath() {
   std::string given = Env("RAVELIN_UI_QT_PLUGIN");
@@ -202,7 +118,7 @@ int DesktopUi::MessageBox(const std::string& text, int style, const std::string&
                                  {"title", title},
                                  {"answer", answer},
                                  {"button", AnswerName(answer)}});
-  Report("message box " + Quoted(title) + ": " + OneLine(text) + " -> " + AnswerName(answer));
+  Report("message box " + QuotedLine(title) + ": " + OneLine(text) + " -> " + AnswerName(answer));
   return answer;
 }
 
@@ -214,8 +130,8 @@ std::string DesktopUi::InputBox(const std::string& prompt, const std::string& ti
                                    {"default", default_text},
                                    {"cancelled", !answer.has_value()},
                                    {"answer", answer.value_or("")}});
-  Report("input box " + Quoted(title) + ": " + OneLine(prompt) + " -> " +
-         (answer ? Quoted(*answer) : std::string("cancelled")));
+  Report("input box " + QuotedLine(title) + ": " + OneLine(prompt) + " -> " +
+         (answer ? QuotedLine(*answer) : std::string("cancelled")));
   return answer.value_or("");
 }
 
@@ -251,8 +167,8 @@ void DesktopUi::JournalForm(Form& form, bool shown) {
                                {"shown", shown},
                                {"closed_by", form.ClosedBy().by},
                                {"controls", FormValues(form)}});
-  Report("form " + form.Name() + " " + Quoted(form.Caption()) + ": " +
-         ClosedBy(shown ? form.ClosedBy().by : "load"));
+  Report("form " + form.Name() + " " + QuotedLine(form.Caption()) + ": " +
+         ClosedByText(shown ? form.ClosedBy().by : "load"));
 }
 
 void DesktopUi::Report(const std::string& line) {
@@ -267,8 +183,13 @@ std::unique_ptr<ProgressWindow> DesktopUi::OpenProgress(const std::string& title
                                                         int total) {
   std::unique_ptr<ProgressWindow> window =
       Renderer().OpenProgress(title, text, cancel_caption, total);
-  return std::make_unique<JournaledProgress>(std::move(window), journal_, headless_, title, text,
-                                             total);
+  desktop::Journal journal = journal_;
+  return std::make_unique<JournaledProgress>(
+      std::move(window),
+      [journal](const std::string& event, json fields) {
+        journal.Append(event, std::move(fields));
+      },
+      headless_ ? Journal::ProgramName() : std::string(), title, text, total);
 }
 
 std::string DesktopUi::Preview(Form& form, const std::string& png_file,

@@ -24,6 +24,7 @@
 
 #include "platform/desktop/journal.h"
 #include "platform/ui_headless/form_values.h"
+#include "platform/ui_headless/headless_report.h"
 #include "platform/ui_headless/renderer.h"
 #include "shared/platform.h"
 
@@ -79,10 +80,6 @@ class DesktopUi : public Ui {
   // that shows itself from its load handler is journaled once.
   std::map<const Form*, int> journaled_;
 };
-
-// A text as one line: line breaks (CR LF, CR or LF) become one blank, none
-// at the start or after a blank.
-std::string OneLine(const std::string& text);
 
 // Where the Qt plugin is looked for: RAVELIN_UI_QT_PLUGIN, the program's own
 // folder, then the build's plugin folder.

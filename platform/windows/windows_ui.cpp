@@ -2,8 +2,11 @@
 
 #include "platform/windows/win32.h"
 
+#include <iostream>
+
 #include "platform/ui_headless/form_values.h"
 #include "platform/ui_headless/headless_renderer.h"
+#include "platform/ui_headless/headless_report.h"
 #include "platform/ui_headless/ui_script.h"
 #include "platform/windows/wide.h"
 #include "platform/windows/win32_renderer.h"
@@ -40,6 +43,7 @@ desktop::UiRenderer& WindowsUi::Renderer() {
   if (WinEnvironment().Variable("RAVELIN_UI") == "headless") {
     renderer_ = std::make_unique<desktop::HeadlessRenderer>(desktop::UiScript::FromEnvironment());
     renderer_name_ = "headless";
+    headless_ = true;
   } else {
     renderer_ = std::make_unique<Win32Renderer>();
     renderer_name_ = "win32";
@@ -71,6 +75,8 @@ int WindowsUi::MessageBox(const std::string& text, int style, const std::string&
                          {"title", title},
                          {"answer", answer},
                          {"button", desktop::AnswerName(answer)}});
+  Report("message box " + desktop::QuotedLine(title) + ": " + desktop::OneLine(text) + " -> " +
+         desktop::AnswerName(answer));
   return answer;
 }
 
@@ -82,6 +88,8 @@ std::string WindowsUi::InputBox(const std::string& prompt, const std::string& ti
                            {"default", default_text},
                            {"cancelled", !answer.has_value()},
                            {"answer", answer.value_or("")}});
+  Report("input box " + desktop::QuotedLine(title) + ": " + desktop::OneLine(prompt) + " -> " +
+         (answer ? desktop::QuotedLine(*answer) : std::string("cancelled")));
   return answer.value_or("");
 }
 
@@ -117,56 +125,15 @@ void WindowsUi::JournalForm(Form& form, bool shown) {
                        {"shown", shown},
                        {"closed_by", form.ClosedBy().by},
                        {"controls", desktop::FormValues(form)}});
+  Report("form " + form.Name() + " " + desktop::QuotedLine(form.Caption()) + ": " +
+         desktop::ClosedByText(shown ? form.ClosedBy().by : "load"));
+}
+
+void WindowsUi::Report(const std::string& line) {
+  if (headless_) std::cerr << ProgramFileName() << ": " << line << "\n";
 }
 
 ScreenSize WindowsUi::Screen() { return Renderer().Screen(); }
-
-namespace {
-
-// Journaled when it opens and when it closes, as on the desktop.
-class JournaledProgress : public ProgressWindow {
- public:
-  JournaledProgress(std::unique_ptr<ProgressWindow> window, std::function<void(json)> journal,
-                    std::string title, std::string text, int total)
-      : window_(std::move(window)),
-        journal_(std::move(journal)),
-        title_(std::move(title)),
-        text_(std::move(text)),
-        total_(total) {
-    journal_(json{{"state", "open"}, {"title", title_}, {"text", text_}, {"total", total_}});
-  }
-  ~JournaledProgress() override {
-    journal_(json{{"state", "closed"},
-                  {"title", title_},
-                  {"text", text_},
-                  {"done", done_},
-                  {"total", total_},
-                  {"cancelled", cancelled_}});
-  }
-  JournaledProgress(const JournaledProgress&) = delete;
-  JournaledProgress& operator=(const JournaledProgress&) = delete;
-
-  void Update(int done, const std::string& text) override {
-    done_ = done;
-    text_ = text;
-    window_->Update(done, text);
-  }
-  bool CancelRequested() override {
-    if (window_->CancelRequested()) cancelled_ = true;
-    return cancelled_;
-  }
-
- private:
-  std::unique_ptr<ProgressWindow> window_;
-  std::function<void(json)> journal_;
-  std::string title_;
-  std::string text_;
-  int total_;
-  int done_ = 0;
-  bool cancelled_ = false;
-};
-
-}  // namespace
 
 std::unique_ptr<ProgressWindow> WindowsUi::OpenProgress(const std::string& title,
                                                         const std::string& text,
@@ -174,9 +141,9 @@ std::unique_ptr<ProgressWindow> WindowsUi::OpenProgress(const std::string& title
                                                         int total) {
   std::unique_ptr<ProgressWindow> window =
       Renderer().OpenProgress(title, text, cancel_caption, total);
-  return std::make_unique<JournaledProgress>(
-      std::move(window), [this](json fields) { Journal("progress", std::move(fields)); }, title,
-      text, total);
+  return std::make_unique<desktop::JournaledProgress>(
+      std::move(window), [this](const std::string& event, json fields) { Journal(event, fields); },
+      headless_ ? ProgramFileName() : std::string(), title, text, total);
 }
 
 }  // namespace rv::win

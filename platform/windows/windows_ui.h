@@ -5,11 +5,12 @@
 // none) the Win32 dialogs (win32_renderer.h).
 //
 // RAVELIN_JOURNAL names a file that gets one JSON line per message box,
-// input box and form, in the fields of the desktop's journal (docs/desktop.md),
-// so that tests under Wine check what the user saw. Never a password.
+// input box, form and progress window, in the fields of the desktop's
+// journal (docs/desktop.md), so that tests under Wine check what the user
+// saw. Never a password. Run headless, each of them is also one readable
+// line on stderr, as on Linux.
 
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,7 +35,6 @@ class WindowsUi : public Ui {
                        const std::string& default_text) override;
   void ShowModal(Form& form) override;
   ScreenSize Screen() override;
-  // The renderer's progress window, journaled when it opens and closes.
   std::unique_ptr<ProgressWindow> OpenProgress(const std::string& title, const std::string& text,
                                                const std::string& cancel_caption,
                                                int total) override;
@@ -46,9 +46,12 @@ class WindowsUi : public Ui {
   desktop::UiRenderer& Renderer();
   void Journal(const std::string& event, nlohmann::json fields);
   void JournalForm(Form& form, bool shown);
+  // Writes one line to stderr when the dialogs run headless.
+  void Report(const std::string& line);
 
   std::unique_ptr<desktop::UiRenderer> renderer_;
   std::string renderer_name_;
+  bool headless_ = false;
   std::filesystem::path journal_;
   // Forms being shown and how often each was journaled meanwhile: a form
   // that shows itself from its load handler is journaled once.

@@ -17,20 +17,26 @@ for program in "$@"; do
     status=1
     continue
   fi
-  headers=$("$objdump" -p "$program")
-  if ! printf '%s\n' "$headers" | grep -q "^Magic.*010b"; then
-    echo "$program: not a PE32 (32-bit) program"
+  if ! headers=$("$objdump" -p "$program" 2>/dev/null) ||
+     ! printf '%s\n' "$headers" | grep -q "^Magic.*010b"; then
+    echo "$program: not a PE32 (32-bit Windows) program"
     status=1
+    continue
   fi
+  good=yes
   for dll in $(printf '%s\n' "$headers" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z'); do
     case "$allowed" in
       *" $dll "*) ;;
       *)
         echo "$program: loads $dll, which is not part of Windows"
-        status=1
+        good=no
         ;;
     esac
   done
-  if [ $status -eq 0 ]; then echo "$(basename "$program"): PE32, Windows' own DLLs only"; fi
+  if [ $good = yes ]; then
+    echo "$(basename "$program"): PE32, Windows' own DLLs only"
+  else
+    status=1
+  fi
 done
 exit $status

@@ -1,0 +1,53 @@
+#pragma once
+
+// What a Ui built on the headless renderer shares on every platform: the
+// readable one-line form of a dialog for stderr, and the progress window
+// that is journaled when it opens and when it closes.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "shared/platform.h"
+
+namespace rv::desktop {
+
+// A text as one line: line breaks (CR LF, CR or LF) become one blank, none
+// at the start or after a blank.
+std::string OneLine(const std::string& text);
+// The text as one line in double quotes.
+std::string QuotedLine(const std::string& text);
+// How a form was closed ("cmdOK", "frame", "load", "code"), as a person would say it.
+std::string ClosedByText(const std::string& by);
+
+// Writes one journal entry: the event's name and its fields.
+using JournalSink = std::function<void(const std::string& event, nlohmann::json fields)>;
+
+// The renderer's progress window, journaled once when it opens and once
+// when it closes: the steps between only reach the window itself. With a
+// `program` name each of the two also goes to stderr as one line.
+class JournaledProgress : public ProgressWindow {
+ public:
+  JournaledProgress(std::unique_ptr<ProgressWindow> window, JournalSink journal,
+                    std::string program, std::string title, std::string text, int total);
+  ~JournaledProgress() override;
+  JournaledProgress(const JournaledProgress&) = delete;
+  JournaledProgress& operator=(const JournaledProgress&) = delete;
+
+  void Update(int done, const std::string& text) override;
+  bool CancelRequested() override;
+
+ private:
+  std::unique_ptr<ProgressWindow> window_;
+  JournalSink journal_;
+  std::string program_;
+  std::string title_;
+  std::string text_;
+  int total_;
+  int done_ = 0;
+  bool cancelled_ = false;
+};
+
+}  // namespace rv::desktop
