@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "platform/windows/wide.h"
@@ -12,6 +13,7 @@
 #include <shellapi.h>  // SE_ERR_FNF
 
 #include "platform/windows/win_system.h"
+#include "shared/automation_error.h"
 #include "shared/files.h"
 
 namespace rv::win {
@@ -51,12 +53,22 @@ class WinShellTest : public ::testing::Test {
 
   // What the target wrote, once it has run (a few seconds at most).
   std::optional<Started> WaitForTarget() {
-    for (int i = 0; i < 200 && !fs::exists(out_); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The file appears by a rename; under Wine it can be seen a moment before
+    // it can be opened, so a read that fails is tried again.
+    std::optional<std::string> read;
+    for (int i = 0; i < 200 && !read; ++i) {
+      if (fs::exists(out_)) {
+        try {
+          read = ReadFileBytes(Utf8FromPath(out_));
+        } catch (const AutomationError&) {
+        }
+      }
+      if (!read) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    if (!fs::exists(out_)) return std::nullopt;
-    std::string text = ReadFileBytes(Utf8FromPath(out_));
-    fs::remove(out_);
+    if (!read) return std::nullopt;
+    std::string text = *read;
+    std::error_code ignored;
+    fs::remove(out_, ignored);
     Started started;
     std::size_t first = text.find('\n');
     std::size_t second = text.find('\n', first + 1);

@@ -196,10 +196,7 @@ TEST_F(ProgramsTest, HeadlessScriptsAnswerAsOnLinuxAndABrokenOneEndsTheRun) {
   EXPECT_NE(refused.err.find("Ravelin31.exe: "), std::string::npos) << refused.err;
   EXPECT_NE(refused.err.find("which the message box does not offer"), std::string::npos)
       << refused.err;
-
-  Finished other_ui = Start("Ravelin31", "", {{"RAVELIN_UI", "qt"}});
-  EXPECT_EQ(other_ui.code, 1);
-  EXPECT_NE(other_ui.err.find("RAVELIN_UI"), std::string::npos) << other_ui.err;
+  // Any other RAVELIN_UI shows the Win32 dialogs (windows_ui_test).
 }
 
 }  // namespace
