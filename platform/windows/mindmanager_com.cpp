@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/windows/remote_object.h"
+
 namespace rv::win {
 
 namespace {
@@ -104,36 +106,7 @@ const std::vector<MemberName> kMembers = {
     {"AddInHandler", "Run"},
 };
 
-class Remote {
- public:
-  explicit Remote(ComObject self) : self_(std::move(self)) {}
-  const ComObject& Self() const { return self_; }
-
- protected:
-  ComValue Get(const char* member, const ComList& args = {}) const {
-    return Call(self_, member, args);
-  }
-  std::string Text(const char* member, const ComList& args = {}) const {
-    return Get(member, args).AsText();
-  }
-  int Integer(const char* member, const ComList& args = {}) const {
-    return Get(member, args).AsInteger();
-  }
-  bool Flag(const char* member, const ComList& args = {}) const {
-    return Get(member, args).AsBool();
-  }
-  void Set(const char* member, const ComValue& value) const { Put(self_, member, value); }
-  ComObject Object(const char* member, const char* type, const ComList& args = {}) const {
-    return CallObject(self_, member, type, args);
-  }
-  // An object the interface always has: Nothing is error 91.
-  ComObject Needed(const char* member, const char* type, const ComList& args = {}) const {
-    return RequireObject(self_, member, type, args);
-  }
-
- private:
-  ComObject self_;
-};
+using Remote = RemoteObject;
 
 template <typename T>
 std::shared_ptr<T> Wrap(ComObject object) {

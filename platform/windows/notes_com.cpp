@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/windows/remote_object.h"
+
 namespace rv::win {
 
 namespace {
@@ -96,48 +98,7 @@ const std::vector<MemberName> kMembers = {
     {"NotesOutlineEntry", "Level"},
 };
 
-// The base of every wrapper: the object and a few typed calls.
-class Remote {
- public:
-  explicit Remote(ComObject self) : self_(std::move(self)) {}
-  const ComObject& Self() const { return self_; }
-
- protected:
-  ComValue Get(const char* member, const ComList& args = {}) const {
-    return Call(self_, member, args);
-  }
-  std::string Text(const char* member, const ComList& args = {}) const {
-    return Get(member, args).AsText();
-  }
-  int Integer(const char* member, const ComList& args = {}) const {
-    return Get(member, args).AsInteger();
-  }
-  bool Flag(const char* member, const ComList& args = {}) const {
-    return Get(member, args).AsBool();
-  }
-  ComObject Object(const char* member, const char* type, const ComList& args = {}) const {
-    return CallObject(self_, member, type, args);
-  }
-  // The objects of a member that answers with a list (or Empty for none).
-  std::vector<ComObject> Objects(const char* member, const char* type) const {
-    ComValue value = Call(self_, member, {}, type);
-    std::vector<ComObject> objects;
-    if (value.Kind() == ComKind::kObject) {
-      if (!value.AsObject().IsNothing()) objects.push_back(value.AsObject());
-      return objects;
-    }
-    if (value.IsEmpty()) return objects;
-    for (const ComValue& element : value.AsList()) {
-      if (element.Kind() == ComKind::kObject && !element.AsObject().IsNothing()) {
-        objects.push_back(element.AsObject().As(type));
-      }
-    }
-    return objects;
-  }
-
- private:
-  ComObject self_;
-};
+using Remote = RemoteObject;
 
 // The object behind an argument that must be one of ours.
 template <typename Wrapper, typename Interface>
