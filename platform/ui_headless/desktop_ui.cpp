@@ -136,32 +136,11 @@ std::string DesktopUi::InputBox(const std::string& prompt, const std::string& ti
 }
 
 void DesktopUi::ShowModal(Form& form) {
-  UiRenderer& renderer = Renderer();
-  bool outer = journaled_.count(&form) == 0;
-  if (outer) journaled_[&form] = 0;
-  struct Forget {
-    std::map<const Form*, int>& journaled;
-    const Form* form;
-    bool outer;
-    ~Forget() {
-      if (outer) journaled.erase(form);
-    }
-  } forget{journaled_, &form, outer};
-
-  if (!form.Loaded()) {
-    form.Load();
-    if (!form.Loaded()) {
-      // Unloaded while loading: shown from its load handler, or never shown.
-      if (journaled_[&form] == 0) JournalForm(form, false);
-      return;
-    }
-  }
-  renderer.ShowModal(form);
-  JournalForm(form, true);
+  ShowAndJournal(Renderer(), form, journaled_,
+                 [this](Form& shown_form, bool shown) { JournalForm(shown_form, shown); });
 }
 
 void DesktopUi::JournalForm(Form& form, bool shown) {
-  ++journaled_[&form];
   journal_.Append("form", json{{"form", form.Name()},
                                {"caption", form.Caption()},
                                {"shown", shown},

@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "platform/ui_headless/renderer.h"
+
 #include "shared/automation_error.h"
 
 namespace rv::desktop {
@@ -74,6 +76,35 @@ void JournaledProgress::Update(int done, const std::string& text) {
 bool JournaledProgress::CancelRequested() {
   if (window_->CancelRequested()) cancelled_ = true;
   return cancelled_;
+}
+
+void ShowAndJournal(UiRenderer& renderer, Form& form, std::map<const Form*, int>& journaled,
+                    const std::function<void(Form&, bool shown)>& journal_form) {
+  bool outer = journaled.count(&form) == 0;
+  if (outer) journaled[&form] = 0;
+  struct Forget {
+    std::map<const Form*, int>& journaled;
+    const Form* form;
+    bool outer;
+    ~Forget() {
+      if (outer) journaled.erase(form);
+    }
+  } forget{journaled, &form, outer};
+  auto journal = [&](bool shown) {
+    ++journaled[&form];
+    journal_form(form, shown);
+  };
+
+  if (!form.Loaded()) {
+    form.Load();
+    if (!form.Loaded()) {
+      // Unloaded while loading: shown from its load handler, or never shown.
+      if (journaled[&form] == 0) journal(false);
+      return;
+    }
+  }
+  renderer.ShowModal(form);
+  journal(true);
 }
 
 }  // namespace rv::desktop

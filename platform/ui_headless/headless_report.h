@@ -5,14 +5,18 @@
 // that is journaled when it opens and when it closes.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "shared/forms.h"
 #include "shared/platform.h"
 
 namespace rv::desktop {
+
+class UiRenderer;  // renderer.h
 
 // A text as one line: line breaks (CR LF, CR or LF) become one blank, none
 // at the start or after a blank.
@@ -21,6 +25,14 @@ std::string OneLine(const std::string& text);
 std::string QuotedLine(const std::string& text);
 // How a form was closed ("cmdOK", "frame", "load", "code"), as a person would say it.
 std::string ClosedByText(const std::string& by);
+
+// Loads the form when it is not loaded, shows it modally on the renderer and
+// hands it to `journal_form` (with whether it was shown) once it is closed.
+// A form that shows itself from its load handler, or is unloaded while
+// loading, is journaled once: `journaled` counts, for each form being shown,
+// how often it was journaled meanwhile.
+void ShowAndJournal(UiRenderer& renderer, Form& form, std::map<const Form*, int>& journaled,
+                    const std::function<void(Form&, bool shown)>& journal_form);
 
 // Writes one journal entry: the event's name and its fields.
 using JournalSink = std::function<void(const std::string& event, nlohmann::json fields)>;

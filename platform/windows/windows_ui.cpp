@@ -94,32 +94,11 @@ std::string WindowsUi::InputBox(const std::string& prompt, const std::string& ti
 }
 
 void WindowsUi::ShowModal(Form& form) {
-  desktop::UiRenderer& renderer = Renderer();
-  bool outer = journaled_.count(&form) == 0;
-  if (outer) journaled_[&form] = 0;
-  struct Forget {
-    std::map<const Form*, int>& journaled;
-    const Form* form;
-    bool outer;
-    ~Forget() {
-      if (outer) journaled.erase(form);
-    }
-  } forget{journaled_, &form, outer};
-
-  if (!form.Loaded()) {
-    form.Load();
-    if (!form.Loaded()) {
-      // Unloaded while loading: shown from its load handler, or never shown.
-      if (journaled_[&form] == 0) JournalForm(form, false);
-      return;
-    }
-  }
-  renderer.ShowModal(form);
-  JournalForm(form, true);
+  desktop::ShowAndJournal(Renderer(), form, journaled_,
+                          [this](Form& shown_form, bool shown) { JournalForm(shown_form, shown); });
 }
 
 void WindowsUi::JournalForm(Form& form, bool shown) {
-  ++journaled_[&form];
   Journal("form", json{{"form", form.Name()},
                        {"caption", form.Caption()},
                        {"shown", shown},
