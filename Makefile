@@ -1,5 +1,5 @@
 # make test   install what is missing, configure, build and run every test
-# make test-clang  every target built with clang (warnings as errors), then a short run of every fuzz target
+# make test-clang  the libraries, programs and fuzz targets built with clang (warnings as errors), then a short run of every fuzz target
 # make demo   the main job on the example desktop
 # make format rewrite the tree in the committed format; make format-check checks it
 # make docs-images  draw the dialog pictures of docs/images again (rvdesk ui preview)
@@ -84,11 +84,14 @@ test: build
 # Seconds each fuzz target runs in the smoke run.
 FUZZ_SECONDS ?= 3
 
-# The clang lane builds every target (warnings as errors) and runs the fuzz
-# targets; its tests run with `ctest --preset fuzz` when wanted (CI runs the
-# tests in the GCC lane only, to stay within its time).
+# The clang lane builds the libraries, programs, tools and fuzz targets with
+# warnings as errors and runs the fuzz targets. The test programs are built and
+# run in the GCC lane, which keeps CI within its time; CLANG_TESTS=ON builds
+# them here too (then `ctest --preset fuzz` runs them under clang).
+CLANG_TESTS ?= OFF
+
 test-clang: clang-deps
-	cmake --preset fuzz
+	cmake --preset fuzz -DRV_BUILD_TESTS=$(CLANG_TESTS)
 	cmake --build --preset fuzz -j $(JOBS)
 	sh tools/ci/fuzz_smoke.sh build/fuzz $(FUZZ_SECONDS)
 
