@@ -30,7 +30,8 @@ WINDOWS_PACKAGES := cmake ninja-build git mingw-w64 googletest nlohmann-json3-de
   wine wine32:i386 nsis python3 xvfb
 
 .PHONY: deps clang-deps install-packages configure build test test-clang demo docs-images format \
-  format-check clean windows-deps windows test-windows installer windows-images
+  format-check clean windows-deps windows test-windows installer windows-images \
+  bridge-programs
 
 deps:
 	@$(MAKE) --no-print-directory install-packages WANTED="$(PACKAGES)"
@@ -63,8 +64,14 @@ installer: windows
 	cmake --build --preset windows --target installer
 	@echo "setup: build/windows/installer/Ravelin3-Setup.exe"
 
-test-windows: windows
-	sh tools/windows/wine_tests.sh build/windows $(JOBS)
+# The Linux programs the Wine lane compares the Windows programs with, and
+# rvdesk, whose bridge serves the stand-ins to them (the PRESET's build).
+bridge-programs: deps
+	cmake --preset $(PRESET)
+	cmake --build --preset $(PRESET) -j $(JOBS) --target rvdesk ravelin31 kestrel31 glyphset ravelin3check
+
+test-windows: windows bridge-programs
+	RV_LINUX_BUILD=$(CURDIR)/build/$(PRESET) sh tools/windows/wine_tests.sh build/windows $(JOBS)
 
 # Taken from the screen of an Xvfb of its own, in Wine's virtual desktop.
 windows-images: windows
