@@ -77,27 +77,15 @@ cp "$win/bin/"*.exe "$win_desk/programs/Ravelin3/"
 
 win_path() { winepath -w "$1" 2>/dev/null; }
 win_desk_win=$(win_path "$win_desk")
-win_temp=$(timeout 30 wine cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')
+# Never a pipe from a Wine program: services it starts would hold it open.
+timeout 30 wine cmd /c echo %TEMP% >"$work/temp.txt" 2>/dev/null || true
+win_temp=$(tr -d '\r' <"$work/temp.txt")
 
 # The desktop's settings into the prefix's registry, its folders as Windows names them.
 clear_keys
-for hive in HKEY_LOCAL_MACHINE HKEY_CURRENT_USER; do
-  python3 - "$win_desk/registry/$hive.reg" "$work/$hive.reg" "$win_desk" "$win_desk_win" <<'PY'
-import sys
-source, target, folder, windows = sys.argv[1:]
-text = open(source, encoding="utf-16").read()
-escaped = windows.replace("\\", "\\\\")
-text = text.replace('="' + folder, '="' + escaped)
-# Every other separator inside those values: the rest of each line.
-lines = []
-for line in text.splitlines():
-    if '="' + escaped in line:
-        head, value = line.split('="', 1)
-        rest = value[len(escaped):].replace("/", "\\\\")
-        line = head + '="' + escaped + rest
-    lines.append(line)
-open(target, "w", encoding="utf-16", newline="\r\n").write("\n".join(lines) + "\n")
-PY
+for hive in HKLM HKCU; do
+  on "$win_desk" reg show "$hive" |
+    python3 "$source_dir/tools/windows/hive_for_wine.py" "$win_desk" "$win_desk_win" >"$work/$hive.reg"
   timeout 60 wine regedit /S "$(win_path "$work/$hive.reg")"
 done
 timeout 60 wine regsvr32 /s "$win/bin/StandInBridge.dll"
@@ -181,8 +169,8 @@ run_both import '{"form": "dlgNotesTest", "actions": [{"choose": "rbCheck(0)"}, 
 for n in 1 2 3 4; do
   printf 'interface check %s: Linux %s, Windows %s\n' "$n" \
     "$(on "$lin_desk" reg get HKCU 'Software\Ravelin3\Settings' "Check$n" 2>/dev/null || echo -)" \
-    "$(timeout 30 wine reg query 'HKCU\Software\Ravelin3\Settings' /v "Check$n" 2>/dev/null |
-      tr -d '\r' | awk '/REG_SZ/{print $3}')"
+    "$(timeout 30 wine reg query 'HKCU\Software\Ravelin3\Settings' /v "Check$n" \
+      >"$work/check.txt" 2>/dev/null; tr -d '\r' <"$work/check.txt" | awk '/REG_SZ/{print $3}')"
 done
 
 # 2. Map-part settings on Meetings.
