@@ -57,12 +57,12 @@ class Call {
   const BridgeValue& NewValue() const;
 
   // Typed arguments; another kind raises 13 "Type mismatch", as Basic does.
-  std::string Text(std::size_t i) const;     // text; Empty is ""
-  std::string Path(std::size_t i) const;     // a client's file path, in the server's terms
-  int Integer(std::size_t i) const;          // an integer, a whole number, a boolean (-1/0)
-  bool Bool(std::size_t i) const;            // a boolean or a number (non-zero: true)
-  DateTime Date(std::size_t i) const;        // a date or a number of days
-  Value NotesValue(std::size_t i) const;     // Empty, text, number, date (booleans -1/0)
+  std::string Text(std::size_t i) const;       // text; Empty is ""
+  std::string Path(std::size_t i) const;       // a client's file path, in the server's terms
+  int Integer(std::size_t i) const;            // an integer, a whole number, a boolean (-1/0)
+  bool Bool(std::size_t i) const;              // a boolean or a number (non-zero: true)
+  DateTime Date(std::size_t i) const;          // a date or a number of days
+  Value NotesValue(std::size_t i) const;       // Empty, text, number, date (booleans -1/0)
   ValueList NotesValues(std::size_t i) const;  // a value or a list of them
   // An object argument of type T; 91 for Nothing, 13 for an object of another type.
   template <typename T>
@@ -119,6 +119,16 @@ class TypeBuilder {
     };
     return *this;
   }
+  // A method or a property get that is given the object's own pointer, so
+  // that what it hands out can keep the object alive.
+  using SharedGetter = std::function<BridgeValue(const std::shared_ptr<T>&, Call&)>;
+  TypeBuilder& GetShared(const std::string& name, SharedGetter getter) {
+    shared_getters_.emplace_back(name, getter);
+    Slot(name).get = [getter](const std::any& self, Call& call) {
+      return getter(std::any_cast<const std::shared_ptr<T>&>(self), call);
+    };
+    return *this;
+  }
   TypeBuilder& Put(const std::string& name, Setter setter) {
     setters_.emplace_back(name, setter);
     Slot(name).put = [setter](const std::any& self, Call& call) {
@@ -132,6 +142,11 @@ class TypeBuilder {
     for (const auto& [name, getter] : base.Getters()) {
       Get(name, [getter](T& self, Call& call) { return getter(self, call); });
     }
+    for (const auto& [name, getter] : base.SharedGetters()) {
+      GetShared(name, [getter](const std::shared_ptr<T>& self, Call& call) {
+        return getter(std::shared_ptr<Base>(self), call);
+      });
+    }
     for (const auto& [name, setter] : base.Setters()) {
       Put(name, [setter](T& self, Call& call) { setter(self, call); });
     }
@@ -142,6 +157,9 @@ class TypeBuilder {
   }
 
   const std::vector<std::pair<std::string, Getter>>& Getters() const { return getters_; }
+  const std::vector<std::pair<std::string, SharedGetter>>& SharedGetters() const {
+    return shared_getters_;
+  }
   const std::vector<std::pair<std::string, Setter>>& Setters() const { return setters_; }
 
  private:
@@ -149,6 +167,7 @@ class TypeBuilder {
 
   TypeInfo& info_;
   std::vector<std::pair<std::string, Getter>> getters_;
+  std::vector<std::pair<std::string, SharedGetter>> shared_getters_;
   std::vector<std::pair<std::string, Setter>> setters_;
 };
 
