@@ -139,10 +139,8 @@ void DeclareSmallTypes(Registry& registry) {
                  [](const std::shared_ptr<Attachments>& self, Call& call) {
                    return call.Return(Kept(self->Item(call.Integer(0)), self));
                  })
-      .GetShared("Add",
-                 [](const std::shared_ptr<Attachments>& self, Call& call) {
-                   return call.Return(Kept(self->Add(call.Path(0)), self));
-                 })
+      .GetShared("Add", [](const std::shared_ptr<Attachments>& self,
+                           Call& call) { return call.Return(Kept(self->Add(call.Path(0)), self)); })
       .Get("Remove",
            [](Attachments& self, Call& call) {
              self.Remove(call.Integer(0));
@@ -200,12 +198,11 @@ void DeclareSmallTypes(Registry& registry) {
       .GetShared("Table", ObjectOf(&Container::Table));
 
   using Exporter = MindManagerImageExporter;
-  registry.Declare<Exporter>("ImageExporter")
+  registry
+      .Declare<Exporter>("ImageExporter")
       // Set by reference: Nothing is error 91, as the binding raises it.
       .Put("StartTopic",
-           [](Exporter& self, Call& call) {
-             self.SetStartTopic(call.Object<MindManagerTopic>(0));
-           })
+           [](Exporter& self, Call& call) { self.SetStartTopic(call.Object<MindManagerTopic>(0)); })
       .Get("Export", [](Exporter& self, Call& call) {
         self.Export(call.Path(0));
         return BridgeValue();
@@ -319,9 +316,7 @@ void DeclareDocument(Registry& registry) {
                    return call.ReturnList(topics);
                  })
       .Get("HasAttributes",
-           [](Document& self, Call& call) {
-             return BridgeValue(self.HasAttributes(call.Text(0)));
-           })
+           [](Document& self, Call& call) { return BridgeValue(self.HasAttributes(call.Text(0))); })
       .GetShared("Attributes",
                  [](Self self, Call& call) {
                    return call.Return(Kept(self->Attributes(call.Text(0)), self));

@@ -131,66 +131,130 @@ struct Member {
   const char* name;
 };
 const Member kCalled[] = {
-    {"Application", "Version"},          {"Application", "Documents"},
-    {"Application", "ActiveDocument"},   {"Application", "MainWindowHandle"},
-    {"Application", "WindowState"},      {"Application", "AddInHandler"},
-    {"Application", "SettingsProperty"}, {"Documents", "Count"},
-    {"Documents", "Open"},               {"Document", "Name"},
-    {"Document", "FullName"},            {"Document", "Path"},
-    {"Document", "ReadOnly"},            {"Document", "CentralTopic"},
-    {"Document", "Selection"},           {"Document", "TopicByGuid"},
-    {"Document", "TopicsWithAttribute"}, {"Document", "HasAttributes"},
-    {"Document", "Attributes"},          {"Document", "Author"},
-    {"Document", "Subject"},             {"Document", "VersionNumber"},
-    {"Document", "ImageExporter"},       {"Document", "ResourceList"},
-    {"Selection", "Count"},              {"Selection", "PrimaryTopic"},
-    {"Selection", "Item"},               {"Topic", "Guid"},
-    {"Topic", "Text"},                   {"Topic", "Title"},
-    {"Topic", "Parent"},                 {"Topic", "SubTopicCount"},
-    {"Topic", "SubTopic"},               {"Topic", "AddSubTopic"},
-    {"Topic", "Style"},                  {"Topic", "TextStyle"},
-    {"Topic", "Delete"},                 {"Topic", "Document"},
-    {"Topic", "Select"},                 {"Topic", "Notes"},
-    {"Topic", "HasHyperlink"},           {"Topic", "Hyperlink"},
-    {"Topic", "CreateHyperlink"},        {"Topic", "Icons"},
-    {"Topic", "Attachments"},            {"Topic", "Task"},
-    {"Topic", "HasAttributes"},          {"Topic", "Attributes"},
-    {"Topic", "OutlineText"},            {"Topic", "BookmarkName"},
-    {"Topic", "PropertyContainer"},      {"Title", "Text"},
-    {"Title", "Flag"},                   {"Notes", "Text"},
-    {"Notes", "Rtf"},                    {"Notes", "Xhtml"},
-    {"Notes", "Editable"},               {"Hyperlink", "Address"},
-    {"Hyperlink", "TargetTopicId"},      {"Hyperlink", "Delete"},
-    {"Icons", "AddStockIcon"},           {"Icons", "AddCustomIcon"},
-    {"Attachments", "Count"},            {"Attachments", "Item"},
-    {"Attachments", "Add"},              {"Attachments", "Remove"},
-    {"Attachments", "Flag"},             {"Attachment", "FileName"},
-    {"Task", "StartDate"},               {"Task", "DueDate"},
-    {"Task", "Priority"},                {"Task", "Complete"},
-    {"Task", "Categories"},              {"Task", "Resources"},
-    {"Task", "Duration"},                {"Attributes", "Get"},
-    {"Attributes", "Set"},               {"PropertyContainer", "Kind"},
-    {"PropertyContainer", "MakePropertyTable"}, {"PropertyContainer", "Shown"},
-    {"PropertyContainer", "Table"},      {"PropertyTable", "Value"},
-    {"PropertyTable", "RowCount"},       {"PropertyTable", "Row"},
-    {"PropertyTable", "AddRow"},         {"PropertyRow", "Name"},
-    {"PropertyRow", "Value"},            {"PropertyRow", "ReadOnly"},
-    {"PropertyRow", "Flag"},             {"ImageExporter", "StartTopic"},
-    {"ImageExporter", "Export"},         {"ResourceList", "Add"},
-    {"ResourceList", "Count"},           {"ResourceList", "Item"},
-    {"AddInHandler", "Name"},            {"AddInHandler", "Run"},
+    {"Application", "Version"},
+    {"Application", "Documents"},
+    {"Application", "ActiveDocument"},
+    {"Application", "MainWindowHandle"},
+    {"Application", "WindowState"},
+    {"Application", "AddInHandler"},
+    {"Application", "SettingsProperty"},
+    {"Documents", "Count"},
+    {"Documents", "Open"},
+    {"Document", "Name"},
+    {"Document", "FullName"},
+    {"Document", "Path"},
+    {"Document", "ReadOnly"},
+    {"Document", "CentralTopic"},
+    {"Document", "Selection"},
+    {"Document", "TopicByGuid"},
+    {"Document", "TopicsWithAttribute"},
+    {"Document", "HasAttributes"},
+    {"Document", "Attributes"},
+    {"Document", "Author"},
+    {"Document", "Subject"},
+    {"Document", "VersionNumber"},
+    {"Document", "ImageExporter"},
+    {"Document", "ResourceList"},
+    {"Selection", "Count"},
+    {"Selection", "PrimaryTopic"},
+    {"Selection", "Item"},
+    {"Topic", "Guid"},
+    {"Topic", "Text"},
+    {"Topic", "Title"},
+    {"Topic", "Parent"},
+    {"Topic", "SubTopicCount"},
+    {"Topic", "SubTopic"},
+    {"Topic", "AddSubTopic"},
+    {"Topic", "Style"},
+    {"Topic", "TextStyle"},
+    {"Topic", "Delete"},
+    {"Topic", "Document"},
+    {"Topic", "Select"},
+    {"Topic", "Notes"},
+    {"Topic", "HasHyperlink"},
+    {"Topic", "Hyperlink"},
+    {"Topic", "CreateHyperlink"},
+    {"Topic", "Icons"},
+    {"Topic", "Attachments"},
+    {"Topic", "Task"},
+    {"Topic", "HasAttributes"},
+    {"Topic", "Attributes"},
+    {"Topic", "OutlineText"},
+    {"Topic", "BookmarkName"},
+    {"Topic", "PropertyContainer"},
+    {"Title", "Text"},
+    {"Title", "Flag"},
+    {"Notes", "Text"},
+    {"Notes", "Rtf"},
+    {"Notes", "Xhtml"},
+    {"Notes", "Editable"},
+    {"Hyperlink", "Address"},
+    {"Hyperlink", "TargetTopicId"},
+    {"Hyperlink", "Delete"},
+    {"Icons", "AddStockIcon"},
+    {"Icons", "AddCustomIcon"},
+    {"Attachments", "Count"},
+    {"Attachments", "Item"},
+    {"Attachments", "Add"},
+    {"Attachments", "Remove"},
+    {"Attachments", "Flag"},
+    {"Attachment", "FileName"},
+    {"Task", "StartDate"},
+    {"Task", "DueDate"},
+    {"Task", "Priority"},
+    {"Task", "Complete"},
+    {"Task", "Categories"},
+    {"Task", "Resources"},
+    {"Task", "Duration"},
+    {"Attributes", "Get"},
+    {"Attributes", "Set"},
+    {"PropertyContainer", "Kind"},
+    {"PropertyContainer", "MakePropertyTable"},
+    {"PropertyContainer", "Shown"},
+    {"PropertyContainer", "Table"},
+    {"PropertyTable", "Value"},
+    {"PropertyTable", "RowCount"},
+    {"PropertyTable", "Row"},
+    {"PropertyTable", "AddRow"},
+    {"PropertyRow", "Name"},
+    {"PropertyRow", "Value"},
+    {"PropertyRow", "ReadOnly"},
+    {"PropertyRow", "Flag"},
+    {"ImageExporter", "StartTopic"},
+    {"ImageExporter", "Export"},
+    {"ResourceList", "Add"},
+    {"ResourceList", "Count"},
+    {"ResourceList", "Item"},
+    {"AddInHandler", "Name"},
+    {"AddInHandler", "Run"},
 };
 
 // The properties the binding assigns (ImageExporter.StartTopic by reference).
 const Member kAssigned[] = {
-    {"Topic", "Text"},           {"Topic", "Style"},          {"Topic", "TextStyle"},
-    {"Title", "Text"},           {"Title", "Flag"},           {"Notes", "Text"},
-    {"Notes", "Rtf"},            {"Notes", "Xhtml"},          {"Notes", "Editable"},
-    {"Hyperlink", "Address"},    {"Hyperlink", "TargetTopicId"}, {"Attachments", "Flag"},
-    {"Task", "StartDate"},       {"Task", "DueDate"},         {"Task", "Priority"},
-    {"Task", "Complete"},        {"Task", "Categories"},      {"Task", "Resources"},
-    {"Task", "Duration"},        {"PropertyContainer", "Shown"}, {"PropertyRow", "Value"},
-    {"PropertyRow", "ReadOnly"}, {"PropertyRow", "Flag"},     {"ImageExporter", "StartTopic"},
+    {"Topic", "Text"},
+    {"Topic", "Style"},
+    {"Topic", "TextStyle"},
+    {"Title", "Text"},
+    {"Title", "Flag"},
+    {"Notes", "Text"},
+    {"Notes", "Rtf"},
+    {"Notes", "Xhtml"},
+    {"Notes", "Editable"},
+    {"Hyperlink", "Address"},
+    {"Hyperlink", "TargetTopicId"},
+    {"Attachments", "Flag"},
+    {"Task", "StartDate"},
+    {"Task", "DueDate"},
+    {"Task", "Priority"},
+    {"Task", "Complete"},
+    {"Task", "Categories"},
+    {"Task", "Resources"},
+    {"Task", "Duration"},
+    {"PropertyContainer", "Shown"},
+    {"PropertyRow", "Value"},
+    {"PropertyRow", "ReadOnly"},
+    {"PropertyRow", "Flag"},
+    {"ImageExporter", "StartTopic"},
 };
 
 TEST_F(MindManagerTypes, EveryMemberTheBindingCallsIsServedOnAnObjectOfItsType) {
@@ -415,6 +479,162 @@ TEST_F(MindManagerTypes, ObjectsKeepWhatTheyCameFromAlive) {
   auto topic = standin.ActiveDocument()->TopicByGuid(central_guid);
   ASSERT_NE(topic, nullptr);
   EXPECT_EQ(topic->SubTopic(topic->SubTopicCount())->Text(), "Added late");
+}
+
+TEST_F(MindManagerTypes, FailedCallsGiveTheirErrorAndChangeNothing) {
+  {
+    mm::StandinApplication standin(desktop_);
+    standin.NewDocument("Map1");
+  }
+  std::uint32_t app = CreateApplication();
+  std::uint32_t document = Object(app, "ActiveDocument");
+  std::uint32_t central = Object(document, "CentralTopic");
+  std::uint32_t task = Object(central, "Task");
+  Put(task, "Priority", 3);
+  std::uint32_t container = Object(central, "PropertyContainer");
+  Get(container, "MakePropertyTable");
+  std::uint32_t handler = Object(app, "AddInHandler", {ObjectRef{central}});
+  std::uint32_t exporter = Object(document, "ImageExporter");
+  const std::string missing = (temp_.Path() / "maps" / "Missing.mmap").string();
+
+  struct Case {
+    const char* what;
+    std::uint32_t object;
+    const char* member;
+    CallKind kind;
+    BridgeList args;
+    long number;
+    std::string text;  // "" when only the number is checked
+  };
+  const CallKind call = CallKind(3);
+  const CallKind put = CallKind::kPut;
+  const Case cases[] = {
+      // The stand-in's own errors cross with its number and text.
+      {"a priority beyond 9", task, "Priority", put, {12}, 5, "Invalid priority 12"},
+      {"an unknown stock icon",
+       Object(central, "Icons"),
+       "AddStockIcon",
+       call,
+       {999},
+       5,
+       "There is no stock icon number 999"},
+      {"a percentage beyond 100",
+       task,
+       "Complete",
+       put,
+       {150},
+       5,
+       "Invalid percentage complete 150"},
+      {"attributes without a namespace",
+       central,
+       "Attributes",
+       call,
+       {""},
+       5,
+       "An attribute namespace must not be empty"},
+      {"a map that is not there",
+       Object(app, "Documents"),
+       "Open",
+       call,
+       {Client("maps\\Missing.mmap")},
+       53,
+       "File not found: '" + missing + "'"},
+      // Collections count from 1.
+      {"subtopic 0", central, "SubTopic", call, {0}, 5, "There is no subtopic 0"},
+      {"a subtopic past the last", central, "SubTopic", call, {1}, 5, "There is no subtopic 1"},
+      {"a selected topic past the last",
+       Object(document, "Selection"),
+       "Item",
+       call,
+       {2},
+       5,
+       "There is no selected topic 2"},
+      {"attachment 0",
+       Object(central, "Attachments"),
+       "Item",
+       call,
+       {0},
+       5,
+       "There is no attachment 0"},
+      {"a resource past the last",
+       Object(document, "ResourceList"),
+       "Item",
+       call,
+       {1},
+       5,
+       "There is no resource 1"},
+      {"a property row past the last",
+       Object(container, "Table"),
+       "Row",
+       call,
+       {1},
+       5,
+       "There is no property row 1"},
+      // Nothing where a topic is needed, as the binding raises it.
+      {"the add-in handler of Nothing", app, "AddInHandler", call, {ObjectRef{}}, 91, ""},
+      {"running a handler on Nothing", handler, "Run", call, {ObjectRef{}}, 91, ""},
+      {"a picture from Nothing", exporter, "StartTopic", CallKind::kPutRef, {ObjectRef{}}, 91, ""},
+      {"the add-in handler of no topic at all", app, "AddInHandler", call, {}, 449, ""},
+      // Arguments of the wrong type.
+      {"a subtopic by name", central, "SubTopic", call, {"1"}, 13, "Type mismatch"},
+      {"a picture from a map",
+       exporter,
+       "StartTopic",
+       CallKind::kPutRef,
+       {ObjectRef{document}},
+       13,
+       "Type mismatch"},
+      {"a start date in words", task, "StartDate", put, {"tomorrow"}, 13, "Type mismatch"},
+      {"a priority of 2.5", task, "Priority", put, {2.5}, 13, "Type mismatch"},
+      {"a title flag in words",
+       Object(central, "Title"),
+       "Flag",
+       put,
+       {"yes"},
+       13,
+       "Type mismatch"},
+      {"an attachment by number",
+       Object(central, "Attachments"),
+       "Add",
+       call,
+       {5},
+       13,
+       "Type mismatch"},
+      {"a topic as a handler's argument",
+       app,
+       "AddInHandler",
+       call,
+       {"Central"},
+       13,
+       "Type mismatch"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reply reply = Try(c.object, c.member, c.kind, c.args);
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.error_number, c.number) << reply.error_text;
+    if (!c.text.empty()) {
+      EXPECT_EQ(reply.error_text, c.text);
+    }
+  }
+  // Nothing of it reached the map.
+  EXPECT_EQ(Get(task, "Priority"), BridgeValue(3));
+  EXPECT_EQ(Get(task, "StartDate"), BridgeValue());
+  EXPECT_EQ(Get(central, "SubTopicCount"), BridgeValue(0));
+  EXPECT_EQ(Get(Object(central, "Attachments"), "Count"), BridgeValue(0));
+  EXPECT_EQ(Get(task, "Complete"), BridgeValue(0));
+  EXPECT_EQ(Get(Object(app, "Documents"), "Count"), BridgeValue(1));
+}
+
+TEST_F(MindManagerTypes, AMindManagerThatIsNotInstalledCannotBeCreated) {
+  mm::UpdateApplicationState(desktop_,
+                             [](mm::ApplicationState& state) { state.installed = false; });
+  EXPECT_TRUE(Send(Op::kHello, "token").ok);
+  Reply created = Send(Op::kCreate, "MindManager.Application");
+  EXPECT_EQ(created.error_number, error_number::kCannotCreateObject);
+  EXPECT_EQ(created.error_text,
+            "ActiveX component can't create object (MindManager is not installed)");
+  EXPECT_EQ(session_->ObjectCount(), 0u);
 }
 
 }  // namespace
