@@ -12,6 +12,7 @@
 #include "platform/bridge/bridge_server.h"
 #include "platform/bridge/bridge_wire.h"
 #include "platform/bridge/mindmanager_types.h"
+#include "platform/desktop/journal.h"
 #include "platform/mindmanager/application_state.h"
 #include "platform/mindmanager/standin.h"
 #include "shared/testing/temp_folder.h"
@@ -113,6 +114,32 @@ class MindManagerTypes : public ::testing::Test {
     std::filesystem::copy_file(FixtureMap(), temp_.Path() / "maps" / "Projects.mmap");
     std::uint32_t documents = Object(application, "Documents", {false});
     return Object(documents, "Open", {Client("maps\\Projects.mmap"), "", true});
+  }
+
+  // One object of every type, by the binding's type names, on the central
+  // topic of a copy of the fixture map.
+  std::map<std::string, std::uint32_t> OneOfEach() {
+    WriteFile(temp_.Path() / "report.txt", "attached bytes");
+    std::map<std::string, std::uint32_t> objects;
+    objects["Application"] = CreateApplication();
+    objects["Documents"] = Object(objects["Application"], "Documents");
+    objects["Document"] = OpenProjects(objects["Application"]);
+    std::uint32_t topic = objects["Topic"] = Object(objects["Document"], "CentralTopic");
+    objects["Selection"] = Object(objects["Document"], "Selection");
+    objects["ImageExporter"] = Object(objects["Document"], "ImageExporter");
+    objects["ResourceList"] = Object(objects["Document"], "ResourceList");
+    for (const char* part :
+         {"Title", "Notes", "Icons", "Attachments", "Task", "PropertyContainer"}) {
+      objects[part] = Object(topic, part);
+    }
+    objects["Hyperlink"] = Object(topic, "CreateHyperlink", {"mailto:ann@example.com"});
+    objects["Attributes"] = Object(topic, "Attributes", {kLink});
+    objects["Attachment"] = Object(objects["Attachments"], "Add", {Client("report.txt")});
+    Get(objects["PropertyContainer"], "MakePropertyTable");
+    objects["PropertyTable"] = Object(objects["PropertyContainer"], "Table");
+    objects["PropertyRow"] = Object(objects["PropertyTable"], "AddRow", {"Owner", "Owner", 0});
+    objects["AddInHandler"] = Object(objects["Application"], "AddInHandler", {ObjectRef{topic}});
+    return objects;
   }
 
   rv::testing::TempFolder temp_;
@@ -258,26 +285,8 @@ const Member kAssigned[] = {
 };
 
 TEST_F(MindManagerTypes, EveryMemberTheBindingCallsIsServedOnAnObjectOfItsType) {
-  WriteFile(temp_.Path() / "report.txt", "attached bytes");
-  std::map<std::string, std::uint32_t> objects;
-  objects["Application"] = CreateApplication();
-  objects["Documents"] = Object(objects["Application"], "Documents");
-  objects["Document"] = OpenProjects(objects["Application"]);
-  std::uint32_t topic = objects["Topic"] = Object(objects["Document"], "CentralTopic");
-  objects["Selection"] = Object(objects["Document"], "Selection");
-  objects["ImageExporter"] = Object(objects["Document"], "ImageExporter");
-  objects["ResourceList"] = Object(objects["Document"], "ResourceList");
-  for (const char* part : {"Title", "Notes", "Icons", "Attachments", "Task", "PropertyContainer"}) {
-    objects[part] = Object(topic, part);
-  }
-  objects["Hyperlink"] = Object(topic, "CreateHyperlink", {"mailto:ann@example.com"});
-  objects["Attributes"] = Object(topic, "Attributes", {kLink});
-  objects["Attachment"] = Object(objects["Attachments"], "Add", {Client("report.txt")});
-  Get(objects["PropertyContainer"], "MakePropertyTable");
-  objects["PropertyTable"] = Object(objects["PropertyContainer"], "Table");
-  objects["PropertyRow"] = Object(objects["PropertyTable"], "AddRow", {"Owner", "Owner", 0});
-  objects["AddInHandler"] = Object(objects["Application"], "AddInHandler", {ObjectRef{topic}});
-
+  std::map<std::string, std::uint32_t> objects = OneOfEach();
+  std::uint32_t topic = objects["Topic"];
   for (const Member& member : kCalled) {
     SCOPED_TRACE(std::string(member.type) + "." + member.name);
     ASSERT_EQ(objects.count(member.type), 1u);
@@ -295,6 +304,121 @@ TEST_F(MindManagerTypes, EveryMemberTheBindingCallsIsServedOnAnObjectOfItsType) 
   EXPECT_TRUE(Send(Op::kResolve, "subtopiccount", topic).ok);
   EXPECT_EQ(Send(Op::kResolve, "Colour", topic).error_number, bridge_error::kNoSuchMember);
   EXPECT_EQ(Send(Op::kResolve, "Open", topic).error_number, bridge_error::kNoSuchMember);
+}
+
+// Each property the binding assigns reads back what was assigned (in the
+// form its getter gives), so no put lands on another property.
+TEST_F(MindManagerTypes, EveryAssignedPropertyReadsBackWhatItWasGiven) {
+  std::map<std::string, std::uint32_t> objects = OneOfEach();
+  struct Case {
+    const char* type;
+    const char* member;
+    BridgeValue value;
+    const char* read_as;  // the member that reads it back
+    BridgeValue expected;
+  };
+  const Case cases[] = {
+      {"Topic", "Text", "Central\r\ntwo lines", "Text", "Central\r\ntwo lines"},
+      {"Topic", "Style", "style-a", "Style", "style-a"},
+      {"Topic", "TextStyle", "text-b", "TextStyle", "text-b"},
+      {"Title", "Text", "By the title", "", "By the title"},  // read as the topic's text
+      {"Title", "Flag", true, "Flag", true},
+      {"Notes", "Text", "Dear all,\r\nregards", "Text", "Dear all,\r\nregards"},
+      {"Notes", "Rtf", "{\\rtf1\\ansi From RTF\\par}", "Text", "From RTF"},
+      {"Notes", "Xhtml", "<p>From <b>XHTML</b></p>", "Text", "From XHTML"},
+      {"Notes", "Editable", false, "Editable", false},
+      {"Hyperlink", "Address", "notes://Mail01/85257A00", "Address", "notes://Mail01/85257A00"},
+      {"Hyperlink", "TargetTopicId", "AAAAAAAAAAAAAAAAAAAAAA==", "TargetTopicId",
+       "AAAAAAAAAAAAAAAAAAAAAA=="},
+      {"Attachments", "Flag", false, "Flag", false},
+      {"Task", "StartDate", DateTime{45352.5}, "StartDate", DateTime{45352.5}},
+      {"Task", "DueDate", 45355, "DueDate", DateTime{45355.0}},
+      {"Task", "Priority", 9, "Priority", 9},
+      {"Task", "Complete", 100, "Complete", 100},
+      {"Task", "Categories", "A,B", "Categories", "A,B"},
+      {"Task", "Resources", "Ann,Bob", "Resources", "Ann,Bob"},
+      {"Task", "Duration", 3.0, "Duration", 3},
+      {"PropertyContainer", "Shown", false, "Shown", false},
+      {"PropertyRow", "Value", "Ann", "Value", "Ann"},
+      {"PropertyRow", "Flag", true, "Flag", true},
+      {"PropertyRow", "ReadOnly", true, "ReadOnly", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + "." + c.member);
+    Put(objects[c.type], c.member, c.value);
+    if (*c.read_as == '\0') {
+      EXPECT_EQ(Get(objects["Topic"], "Text"), c.expected);
+    } else {
+      EXPECT_EQ(Get(objects[c.type], c.read_as), c.expected);
+    }
+  }
+  // A read-only row refuses a value, with the stand-in's error.
+  EXPECT_FALSE(Try(objects["PropertyRow"], "Value", CallKind::kPut, {"Bob"}).ok);
+  EXPECT_EQ(Get(objects["PropertyRow"], "Value"), BridgeValue("Ann"));
+}
+
+// The members that act rather than hold a value.
+TEST_F(MindManagerTypes, TheMethodsDoWhatTheBindingCallsThemFor) {
+  std::map<std::string, std::uint32_t> objects = OneOfEach();
+  std::uint32_t topic = objects["Topic"];
+  std::uint32_t document = objects["Document"];
+  int subtopics = Get(topic, "SubTopicCount").AsInteger();
+
+  std::uint32_t added = Object(topic, "AddSubTopic", {"Gone soon"});
+  Get(added, "Select");
+  std::uint32_t selection = objects["Selection"];
+  EXPECT_EQ(Get(Object(selection, "Item", {1}), "Guid"), Get(added, "Guid"));
+  EXPECT_EQ(Get(Object(added, "Document"), "Name"), BridgeValue("Projects.mmap"));
+  Get(added, "Delete");
+  EXPECT_EQ(Get(topic, "SubTopicCount"), BridgeValue(subtopics));
+  EXPECT_EQ(Get(selection, "Count"), BridgeValue(0));
+
+  EXPECT_EQ(Get(topic, "HasHyperlink"), BridgeValue(true));
+  Get(objects["Hyperlink"], "Delete");
+  EXPECT_EQ(Get(topic, "HasHyperlink"), BridgeValue(false));
+  EXPECT_EQ(Get(topic, "Hyperlink"), BridgeValue(ObjectRef{}));
+
+  std::uint32_t attachments = objects["Attachments"];
+  EXPECT_EQ(Get(attachments, "Count"), BridgeValue(1));
+  Get(attachments, "Remove", {1});
+  EXPECT_EQ(Get(attachments, "Count"), BridgeValue(0));
+
+  std::uint32_t resources = objects["ResourceList"];
+  int listed = Get(resources, "Count").AsInteger();
+  Get(resources, "Add", {"Ann Smith"});
+  Get(resources, "Add", {"Ann Smith"});
+  EXPECT_EQ(Get(resources, "Count"), BridgeValue(listed + 1));
+  EXPECT_EQ(Get(resources, "Item", {listed + 1}), BridgeValue("Ann Smith"));
+
+  std::uint32_t table = objects["PropertyTable"];
+  EXPECT_EQ(Get(table, "RowCount"), BridgeValue(1));
+  EXPECT_EQ(Get(Object(table, "Row", {1}), "Name"), BridgeValue("Owner"));
+  EXPECT_EQ(Get(objects["PropertyContainer"], "Kind"), BridgeValue(4));
+
+  EXPECT_EQ(Get(document, "HasAttributes", {kLink}), BridgeValue(false));
+  Get(Object(document, "Attributes", {kLink}), "Set", {"MapKind", "Notes"});
+  EXPECT_EQ(Get(document, "HasAttributes", {kLink}), BridgeValue(true));
+  EXPECT_EQ(Get(objects["Attributes"], "Get", {"MapKind"}), BridgeValue(""))
+      << "the map's attributes are not the topic's";
+
+  // The handler runs for the topic it is given.
+  std::uint32_t handler = objects["AddInHandler"];
+  EXPECT_EQ(Get(handler, "Name"), BridgeValue("Ravelin.MapPart"));
+  Get(handler, "Run", {ObjectRef{topic}});
+  bool ran = false;
+  for (const auto& entry : desktop::Journal(desktop_.Journal()).Read()) {
+    if (entry["event"] != "mm.addin.run") continue;
+    ran = true;
+    EXPECT_EQ(entry["topic"], Get(topic, "Guid").AsText());
+    EXPECT_EQ(entry["map"], "Projects.mmap");
+  }
+  EXPECT_TRUE(ran);
+
+  // The fixture map's document properties.
+  EXPECT_EQ(Get(document, "Author"), BridgeValue("Mindjet"));
+  EXPECT_EQ(Get(document, "Subject"), BridgeValue(""));
+  EXPECT_EQ(Get(document, "VersionNumber"), BridgeValue(3));
+  EXPECT_EQ(Get(topic, "BookmarkName"), BridgeValue(""));
 }
 
 TEST_F(MindManagerTypes, AWalkThroughAMapWritesWhatItSaysAndReadsItBack) {
