@@ -81,10 +81,8 @@ void DeclareSmallObjects(Registry& registry) {
 
   registry.Declare<NotesRichTextItem>("NotesRichTextItem")
       .Inherit(item)
-      .Get("EmbeddedObjects",
-           [](NotesRichTextItem& self, Call& call) {
-             return call.ReturnList(self.EmbeddedObjects());
-           })
+      .Get("EmbeddedObjects", [](NotesRichTextItem& self,
+                                 Call& call) { return call.ReturnList(self.EmbeddedObjects()); })
       .Get("AppendText",
            [](NotesRichTextItem& self, Call& call) {
              self.AppendText(call.Text(0));
@@ -108,10 +106,8 @@ void DeclareDocuments(Registry& registry) {
              // One value or a list of them.
              return ReturnItem(call, document.ReplaceItemValue(call.Text(0), call.NotesValues(1)));
            })
-      .Get("HasItem",
-           [](NotesDocument& document, Call& call) {
-             return BridgeValue(document.HasItem(call.Text(0)));
-           })
+      .Get("HasItem", [](NotesDocument& document,
+                         Call& call) { return BridgeValue(document.HasItem(call.Text(0))); })
       .Get("GetFirstItem",
            [](NotesDocument& document, Call& call) {
              return ReturnItem(call, document.GetFirstItem(call.Text(0)));
@@ -136,10 +132,8 @@ void DeclareDocuments(Registry& registry) {
            [](NotesDocument& document, Call& call) {
              return BridgeValue(document.RenderToRTItem(*call.Object<NotesRichTextItem>(0)));
            })
-      .Get("ParentDatabase",
-           [](NotesDocument& document, Call& call) {
-             return call.Return(document.ParentDatabase());
-           })
+      .Get("ParentDatabase", [](NotesDocument& document,
+                                Call& call) { return call.Return(document.ParentDatabase()); })
       .Get("UniversalID",
            [](NotesDocument& document, Call&) { return Text(document.UniversalID()); })
       .Get("NoteID", [](NotesDocument& document, Call&) { return Text(document.NoteID()); })
@@ -148,10 +142,8 @@ void DeclareDocuments(Registry& registry) {
       });
 
   registry.Declare<NotesDocumentCollection>("NotesDocumentCollection")
-      .Get("Count",
-           [](NotesDocumentCollection& collection, Call&) {
-             return BridgeValue(collection.Count());
-           })
+      .Get("Count", [](NotesDocumentCollection& collection,
+                       Call&) { return BridgeValue(collection.Count()); })
       .Get("GetNthDocument",
            [](NotesDocumentCollection& collection, Call& call) {
              return call.Return(collection.GetNthDocument(call.Integer(0)));
@@ -170,8 +162,7 @@ void DeclareViewsAndOutlines(Registry& registry) {
       .Get("Name", [](NotesView& view, Call&) { return Text(view.Name()); })
       .Get("Parent", [](NotesView& view, Call& call) { return call.Return(view.Parent()); })
       .Get("UniversalID", [](NotesView& view, Call&) { return Text(view.UniversalID()); })
-      .Get("SelectionFormula",
-           [](NotesView& view, Call&) { return Text(view.SelectionFormula()); })
+      .Get("SelectionFormula", [](NotesView& view, Call&) { return Text(view.SelectionFormula()); })
       .Get("GetAllDocumentsByKey",
            [](NotesView& view, Call& call) {
              // Notes looks for keys that start with the key unless told to match exactly.
@@ -222,18 +213,16 @@ void DeclareDatabases(Registry& registry) {
       .Get("Title", [](NotesDatabase& database, Call&) { return Text(database.Title()); })
       .Get("IsOpen", [](NotesDatabase& database, Call&) { return BridgeValue(database.IsOpen()); })
       .Get("Open", [](NotesDatabase& database, Call&) { return BridgeValue(database.Open()); })
-      .Get("GetView",
-           [](NotesDatabase& database, Call& call) {
-             return call.Return(database.GetView(call.Text(0)));
-           })
+      .Get("GetView", [](NotesDatabase& database,
+                         Call& call) { return call.Return(database.GetView(call.Text(0))); })
       .Get("GetProfileDocument",
            [](NotesDatabase& database, Call& call) {
              // A caller without a user key leaves it out.
              std::string key = call.Has(1) ? call.Text(1) : "";
              return call.Return(database.GetProfileDocument(call.Text(0), key));
            })
-      .Get("CreateDocument",
-           [](NotesDatabase& database, Call& call) { return call.Return(database.CreateDocument()); })
+      .Get("CreateDocument", [](NotesDatabase& database,
+                                Call& call) { return call.Return(database.CreateDocument()); })
       .Get("GetDocumentByUNID",
            [](NotesDatabase& database, Call& call) {
              return call.Return(database.GetDocumentByUNID(call.Text(0)));
@@ -270,10 +259,8 @@ void DeclareOleObjects(Registry& registry) {
              session.SetEnvironmentVar(call.Text(0), call.Text(1));
              return BridgeValue();
            })
-      .Get("CreateName",
-           [](NotesSession& session, Call& call) {
-             return call.Return(session.CreateName(call.Text(0)));
-           })
+      .Get("CreateName", [](NotesSession& session,
+                            Call& call) { return call.Return(session.CreateName(call.Text(0))); })
       .Get("CreateDateTime",
            [](NotesSession& session, Call& call) {
              return call.Return(session.CreateDateTime(call.Text(0)));
@@ -284,10 +271,8 @@ void DeclareOleObjects(Registry& registry) {
       .Get("Title", [](NotesBrowserPage& page, Call&) { return Text(page.Title()); });
 
   registry.Declare<NotesEmbeddedBrowser>("NotesEmbeddedBrowser")
-      .Get("Document",
-           [](NotesEmbeddedBrowser& browser, Call& call) {
-             return call.Return(browser.Document());
-           })
+      .Get("Document", [](NotesEmbeddedBrowser& browser,
+                          Call& call) { return call.Return(browser.Document()); })
       .Get("LOCATIONURL",
            [](NotesEmbeddedBrowser& browser, Call&) { return Text(browser.LOCATIONURL()); })
       .Get("LOCATIONNAME",
@@ -303,17 +288,14 @@ void DeclareOleObjects(Registry& registry) {
   registry.Declare<NotesUIView>("NotesUIView")
       .Get("View", [](NotesUIView& view, Call& call) { return call.Return(view.View()); })
       .Get("VIEWNAME", [](NotesUIView& view, Call&) { return Text(view.VIEWNAME()); })
-      .Get("Documents", [](NotesUIView& view, Call& call) { return call.Return(view.Documents()); });
+      .Get("Documents",
+           [](NotesUIView& view, Call& call) { return call.Return(view.Documents()); });
 
   registry.Declare<NotesUIWorkspace>("NotesUIWorkspace")
-      .Get("CURRENTDOCUMENT",
-           [](NotesUIWorkspace& workspace, Call& call) {
-             return call.Return(workspace.CURRENTDOCUMENT());
-           })
-      .Get("CURRENTVIEW",
-           [](NotesUIWorkspace& workspace, Call& call) {
-             return call.Return(workspace.CURRENTVIEW());
-           })
+      .Get("CURRENTDOCUMENT", [](NotesUIWorkspace& workspace,
+                                 Call& call) { return call.Return(workspace.CURRENTDOCUMENT()); })
+      .Get("CURRENTVIEW", [](NotesUIWorkspace& workspace,
+                             Call& call) { return call.Return(workspace.CURRENTVIEW()); })
       .Get("COMPOSEDOCUMENT", [](NotesUIWorkspace& workspace, Call& call) {
         return call.Return(workspace.COMPOSEDOCUMENT(call.Text(0), call.Text(1), call.Text(2)));
       });

@@ -75,8 +75,10 @@ class NotesBridgeTest : public ::testing::Test {
     AddProfiles();
     notes::UpdateClientState(desktop_.NotesClient(), [](notes::ClientState& client) {
       client.current_view->selected = {kMemo, kReply};
-      client.current_document = notes::ClientState::Document{
-          {"", "mail\\aberger.nsf"}, kMemo, notes::ClientState::Browser{"https://intra/x", "Intra"}};
+      client.current_document =
+          notes::ClientState::Document{{"", "mail\\aberger.nsf"},
+                                       kMemo,
+                                       notes::ClientState::Browser{"https://intra/x", "Intra"}};
     });
     RegisterNotesTypes(registry_, notes_);
     EXPECT_TRUE(Send(Request{Op::kHello, "token", 0, 0, CallKind::kGet, false, {}}).ok);
@@ -107,8 +109,8 @@ class NotesBridgeTest : public ::testing::Test {
     return Send(Request{Op::kCreate, prog_id, 0, 0, CallKind::kGet, bound, {}});
   }
   Reply Resolve(const BridgeValue& object, const std::string& member) {
-    return Send(Request{Op::kResolve, member, object.AsObject().handle, 0, CallKind::kGet, false,
-                        {}});
+    return Send(
+        Request{Op::kResolve, member, object.AsObject().handle, 0, CallKind::kGet, false, {}});
   }
   // A call by name, as the client makes it: the name resolved, then invoked.
   Reply Try(const BridgeValue& object, const std::string& member, BridgeList args = {}) {
@@ -197,11 +199,16 @@ TEST_F(NotesBridgeTest, EveryMemberTheBindingsCallResolvesOnItsType) {
     bool ole, domino;
   };
   const SessionRow sessions[] = {
-      {"CurrentDatabase", true, false},      {"GetDatabase", true, true},
-      {"GetEnvironmentString", true, true},  {"SetEnvironmentVar", true, true},
-      {"CreateName", true, false},           {"CreateDateTime", true, false},
-      {"UserName", true, true},              {"Initialize", false, true},
-      {"NotesBuildVersion", false, true},    {"GetDbDirectory", false, true},
+      {"CurrentDatabase", true, false},
+      {"GetDatabase", true, true},
+      {"GetEnvironmentString", true, true},
+      {"SetEnvironmentVar", true, true},
+      {"CreateName", true, false},
+      {"CreateDateTime", true, false},
+      {"UserName", true, true},
+      {"Initialize", false, true},
+      {"NotesBuildVersion", false, true},
+      {"GetDbDirectory", false, true},
       {"Evaluate", false, true},
   };
   std::set<std::string> session_members;
@@ -305,8 +312,7 @@ TEST_F(NotesBridgeTest, ValuesCrossAsNotesHoldsThem) {
   EXPECT_TRUE(Resolve(target, "AppendText").ok);
   Get(target, "AppendText", {"Before: "});
   EXPECT_EQ(Get(Memo(), "RenderToRTItem", {target}), BridgeValue(true));
-  EXPECT_NE(Get(target, "GetFormattedText", {false, 0}).AsText().find("Apollo"),
-            std::string::npos);
+  EXPECT_NE(Get(target, "GetFormattedText", {false, 0}).AsText().find("Apollo"), std::string::npos);
   EXPECT_EQ(Get(document, "HasEmbedded"), BridgeValue(false));
 }
 
@@ -314,15 +320,15 @@ TEST_F(NotesBridgeTest, ProfilesFormulasAndTheEnvironment) {
   BridgeValue ole = Created("Notes.NotesSession");
   BridgeValue database = Object(ole, "CurrentDatabase");
   // The key left out, and given.
-  EXPECT_EQ(Get(Object(database, "GetProfileDocument", {"BridgeSettings"}), "GetItemValue",
-                {"Colour"}),
-            BridgeValue(BridgeList{"blue"}));
+  EXPECT_EQ(
+      Get(Object(database, "GetProfileDocument", {"BridgeSettings"}), "GetItemValue", {"Colour"}),
+      BridgeValue(BridgeList{"blue"}));
   EXPECT_EQ(Get(Object(database, "GetProfileDocument", {"bridgesettings", kUser}), "GetItemValue",
                 {"Colour"}),
             BridgeValue(BridgeList{"green"}));
-  EXPECT_EQ(Get(Object(database, "GetProfileDocument", {"BridgeSettings", Missing{}}),
-                "UniversalID"),
-            BridgeValue("7A000000000000000000000000000001"));
+  EXPECT_EQ(
+      Get(Object(database, "GetProfileDocument", {"BridgeSettings", Missing{}}), "UniversalID"),
+      BridgeValue("7A000000000000000000000000000001"));
 
   BridgeValue domino = Created("Lotus.NotesSession");
   EXPECT_EQ(Get(domino, "UserName"), BridgeValue(""));
@@ -334,8 +340,7 @@ TEST_F(NotesBridgeTest, ProfilesFormulasAndTheEnvironment) {
             BridgeValue(BridgeList{"APOLLO KICK-OFF: AGENDA AND ROOM"}));
   EXPECT_EQ(Get(domino, "Evaluate", {"@Elements(SendTo) + 1", memo}), BridgeValue(BridgeList{2.0}));
   EXPECT_EQ(Get(domino, "Evaluate", {"1 : 2 : 3"}), BridgeValue(BridgeList{1.0, 2.0, 3.0}));
-  EXPECT_EQ(Get(domino, "Evaluate", {"@Text(40 + 2)", ObjectRef{}}),
-            BridgeValue(BridgeList{"42"}));
+  EXPECT_EQ(Get(domino, "Evaluate", {"@Text(40 + 2)", ObjectRef{}}), BridgeValue(BridgeList{"42"}));
   BridgeValue mail = Object(Object(domino, "GetDbDirectory", {""}), "OpenMailDatabase");
   EXPECT_EQ(Get(mail, "ReplicaID"), BridgeValue("C1257A11002B3C50"));
   EXPECT_EQ(Get(domino, "GetDatabase", {"", "nowhere.nsf", false}), BridgeValue(ObjectRef{}));
@@ -349,8 +354,12 @@ TEST_F(NotesBridgeTest, ProfilesFormulasAndTheEnvironment) {
     const char* value;
   };
   const Row rows[] = {
-      {{"RVOle"}, "1"},          {{"RVOle", false}, "1"},   {{"$RVOle", true}, "1"},
-      {{"RVUser", false}, "2"},  {{"RVSystem", true}, "3"}, {{"RVSystem"}, ""},
+      {{"RVOle"}, "1"},
+      {{"RVOle", false}, "1"},
+      {{"$RVOle", true}, "1"},
+      {{"RVUser", false}, "2"},
+      {{"RVSystem", true}, "3"},
+      {{"RVSystem"}, ""},
       {{"MailFile", true}, "mail\\aberger.nsf"},
   };
   for (const Row& row : rows) {
@@ -370,7 +379,8 @@ TEST_F(NotesBridgeTest, ProfilesFormulasAndTheEnvironment) {
 }
 
 TEST_F(NotesBridgeTest, CreatesTheThreeProgIdsWhileTheirProgramsAreThere) {
-  for (const char* prog_id : {"Notes.NotesSession", "notes.notesuiworkspace", "Lotus.NotesSession"}) {
+  for (const char* prog_id :
+       {"Notes.NotesSession", "notes.notesuiworkspace", "Lotus.NotesSession"}) {
     SCOPED_TRACE(prog_id);
     for (bool bound : {false, true}) {
       Reply created = Create(prog_id, bound);
@@ -395,8 +405,8 @@ TEST_F(NotesBridgeTest, ClientsSeeTheErrorsABasicClientSees) {
   BridgeValue database = Object(ole, "CurrentDatabase");
   BridgeValue memo = Memo();
   BridgeValue subject = Object(memo, "GetFirstItem", {"Subject"});
-  BridgeValue documents = Object(Object(Created("Notes.NotesUIWorkspace"), "CURRENTVIEW"),
-                                 "Documents");
+  BridgeValue documents =
+      Object(Object(Created("Notes.NotesUIWorkspace"), "CURRENTVIEW"), "Documents");
   BridgeValue uninitialized = Created("Lotus.NotesSession");
   BridgeValue domino = Domino();
   struct Row {
@@ -409,15 +419,31 @@ TEST_F(NotesBridgeTest, ClientsSeeTheErrorsABasicClientSees) {
   };
   const Row rows[] = {
       // The stand-in's own errors, with their numbers and texts.
-      {"unknown document", database, "GetDocumentByUNID", {std::string(32, 'F')},
-       notes::notes_error::kInvalidUnid, nullptr},
-      {"no date", ole, "CreateDateTime", {"someday"}, notes::notes_error::kGeneral,
+      {"unknown document",
+       database,
+       "GetDocumentByUNID",
+       {std::string(32, 'F')},
+       notes::notes_error::kInvalidUnid,
+       nullptr},
+      {"no date",
+       ole,
+       "CreateDateTime",
+       {"someday"},
+       notes::notes_error::kGeneral,
        "Notes error: Unable to interpret time or date \"someday\""},
       {"bad formula", domino, "Evaluate", {"@Left(", memo}, notes::notes_error::kFormula, nullptr},
-      {"not initialised", uninitialized, "NotesBuildVersion", {},
-       notes::notes_error::kNotInitialized, "Notes error: the session has not been initialized"},
+      {"not initialised",
+       uninitialized,
+       "NotesBuildVersion",
+       {},
+       notes::notes_error::kNotInitialized,
+       "Notes error: the session has not been initialized"},
       // Nothing where an object is needed.
-      {"next of Nothing", documents, "GetNextDocument", {ObjectRef{}}, 91,
+      {"next of Nothing",
+       documents,
+       "GetNextDocument",
+       {ObjectRef{}},
+       91,
        "Object variable or With block variable not set"},
       {"render into Nothing", memo, "RenderToRTItem", {ObjectRef{}}, 91, nullptr},
       {"copy to Nothing", memo, "CopyToDatabase", {ObjectRef{}}, 91, nullptr},
