@@ -129,11 +129,14 @@ class TypeBuilder {
   // Every member of a base type, and objects of this type taken where the base is asked for.
   template <typename Base>
   TypeBuilder& Inherit(const TypeBuilder<Base>& base) {
-    for (const auto& [name, getter] : base.Getters()) {
-      Get(name, [getter](T& self, Call& call) { return getter(self, call); });
+    // Named copies, not structured bindings: clang 14 cannot capture those.
+    for (const auto& member : base.Getters()) {
+      typename TypeBuilder<Base>::Getter getter = member.second;
+      Get(member.first, [getter](T& self, Call& call) { return getter(self, call); });
     }
-    for (const auto& [name, setter] : base.Setters()) {
-      Put(name, [setter](T& self, Call& call) { setter(self, call); });
+    for (const auto& member : base.Setters()) {
+      typename TypeBuilder<Base>::Setter setter = member.second;
+      Put(member.first, [setter](T& self, Call& call) { setter(self, call); });
     }
     info_.bases[std::type_index(typeid(Base))] = [](const std::any& self) {
       return std::any(std::shared_ptr<Base>(std::any_cast<const std::shared_ptr<T>&>(self)));
