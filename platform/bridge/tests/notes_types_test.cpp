@@ -449,7 +449,7 @@ TEST_F(NotesBridgeTest, ClientsSeeTheErrorsABasicClientSees) {
       {"copy to Nothing", memo, "CopyToDatabase", {ObjectRef{}}, 91, nullptr},
       // Arguments of the wrong type.
       {"count as text", documents, "GetNthDocument", {"one"}, 13, "Type mismatch"},
-      {"name as a list", memo, "GetItemValue", {BridgeList{"Subject"}}, 13, nullptr},
+      {"name as a list", memo, "GetItemValue", {BridgeValue(BridgeList{"Subject"})}, 13, nullptr},
       {"plain item as rich text", memo, "RenderToRTItem", {subject}, 13, nullptr},
       {"document as database", memo, "CopyToDatabase", {memo}, 13, nullptr},
       {"object as a value", memo, "ReplaceItemValue", {"X", memo}, 13, nullptr},
