@@ -11,6 +11,7 @@
 
 #include "platform/bridge/bridge_server.h"
 #include "platform/bridge/bridge_wire.h"
+#include "platform/bridge/member_names.h"
 #include "platform/bridge/mindmanager_types.h"
 #include "platform/desktop/journal.h"
 #include "platform/mindmanager/application_state.h"
@@ -150,110 +151,9 @@ class MindManagerTypes : public ::testing::Test {
   std::unique_ptr<Session> session_ = std::make_unique<Session>(registry_, "token", paths_);
 };
 
-// What the Windows binding (platform/windows/mindmanager_com.cpp) calls, by
-// type. Kept here until the binding's lists move to member_names.h; it holds
-// TopicsWithAttribute, which the binding calls but leaves out of its kMembers.
 struct Member {
   const char* type;
   const char* name;
-};
-const Member kCalled[] = {
-    {"Application", "Version"},
-    {"Application", "Documents"},
-    {"Application", "ActiveDocument"},
-    {"Application", "MainWindowHandle"},
-    {"Application", "WindowState"},
-    {"Application", "AddInHandler"},
-    {"Application", "SettingsProperty"},
-    {"Documents", "Count"},
-    {"Documents", "Open"},
-    {"Document", "Name"},
-    {"Document", "FullName"},
-    {"Document", "Path"},
-    {"Document", "ReadOnly"},
-    {"Document", "CentralTopic"},
-    {"Document", "Selection"},
-    {"Document", "TopicByGuid"},
-    {"Document", "TopicsWithAttribute"},
-    {"Document", "HasAttributes"},
-    {"Document", "Attributes"},
-    {"Document", "Author"},
-    {"Document", "Subject"},
-    {"Document", "VersionNumber"},
-    {"Document", "ImageExporter"},
-    {"Document", "ResourceList"},
-    {"Selection", "Count"},
-    {"Selection", "PrimaryTopic"},
-    {"Selection", "Item"},
-    {"Topic", "Guid"},
-    {"Topic", "Text"},
-    {"Topic", "Title"},
-    {"Topic", "Parent"},
-    {"Topic", "SubTopicCount"},
-    {"Topic", "SubTopic"},
-    {"Topic", "AddSubTopic"},
-    {"Topic", "Style"},
-    {"Topic", "TextStyle"},
-    {"Topic", "Delete"},
-    {"Topic", "Document"},
-    {"Topic", "Select"},
-    {"Topic", "Notes"},
-    {"Topic", "HasHyperlink"},
-    {"Topic", "Hyperlink"},
-    {"Topic", "CreateHyperlink"},
-    {"Topic", "Icons"},
-    {"Topic", "Attachments"},
-    {"Topic", "Task"},
-    {"Topic", "HasAttributes"},
-    {"Topic", "Attributes"},
-    {"Topic", "OutlineText"},
-    {"Topic", "BookmarkName"},
-    {"Topic", "PropertyContainer"},
-    {"Title", "Text"},
-    {"Title", "Flag"},
-    {"Notes", "Text"},
-    {"Notes", "Rtf"},
-    {"Notes", "Xhtml"},
-    {"Notes", "Editable"},
-    {"Hyperlink", "Address"},
-    {"Hyperlink", "TargetTopicId"},
-    {"Hyperlink", "Delete"},
-    {"Icons", "AddStockIcon"},
-    {"Icons", "AddCustomIcon"},
-    {"Attachments", "Count"},
-    {"Attachments", "Item"},
-    {"Attachments", "Add"},
-    {"Attachments", "Remove"},
-    {"Attachments", "Flag"},
-    {"Attachment", "FileName"},
-    {"Task", "StartDate"},
-    {"Task", "DueDate"},
-    {"Task", "Priority"},
-    {"Task", "Complete"},
-    {"Task", "Categories"},
-    {"Task", "Resources"},
-    {"Task", "Duration"},
-    {"Attributes", "Get"},
-    {"Attributes", "Set"},
-    {"PropertyContainer", "Kind"},
-    {"PropertyContainer", "MakePropertyTable"},
-    {"PropertyContainer", "Shown"},
-    {"PropertyContainer", "Table"},
-    {"PropertyTable", "Value"},
-    {"PropertyTable", "RowCount"},
-    {"PropertyTable", "Row"},
-    {"PropertyTable", "AddRow"},
-    {"PropertyRow", "Name"},
-    {"PropertyRow", "Value"},
-    {"PropertyRow", "ReadOnly"},
-    {"PropertyRow", "Flag"},
-    {"ImageExporter", "StartTopic"},
-    {"ImageExporter", "Export"},
-    {"ResourceList", "Add"},
-    {"ResourceList", "Count"},
-    {"ResourceList", "Item"},
-    {"AddInHandler", "Name"},
-    {"AddInHandler", "Run"},
 };
 
 // The properties the binding assigns (ImageExporter.StartTopic by reference).
@@ -284,13 +184,14 @@ const Member kAssigned[] = {
     {"ImageExporter", "StartTopic"},
 };
 
+// Every name of the binding's list (member_names.h) on an object of its type.
 TEST_F(MindManagerTypes, EveryMemberTheBindingCallsIsServedOnAnObjectOfItsType) {
   std::map<std::string, std::uint32_t> objects = OneOfEach();
   std::uint32_t topic = objects["Topic"];
-  for (const Member& member : kCalled) {
-    SCOPED_TRACE(std::string(member.type) + "." + member.name);
+  for (const MemberName& member : MindManagerMemberNames()) {
+    SCOPED_TRACE(std::string(member.type) + "." + member.member);
     ASSERT_EQ(objects.count(member.type), 1u);
-    Reply id = Send(Op::kResolve, member.name, objects[member.type]);
+    Reply id = Send(Op::kResolve, member.member, objects[member.type]);
     EXPECT_TRUE(id.ok) << id.error_text;
   }
   // An assignment without its value reaches the member and asks for the
