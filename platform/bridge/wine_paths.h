@@ -25,7 +25,8 @@ class WinePathMapper : public PathMapper {
   std::string ToClient(const std::string& server_path) const override;
 
  private:
-  std::map<char, std::string> drives_;  // 'c' -> "/root/.wine/drive_c" (no trailing slash; "/" for the root)
+  std::map<char, std::string>
+      drives_;  // 'c' -> "/root/.wine/drive_c" (no trailing slash; "/" for the root)
 };
 
 }  // namespace rv::bridge
