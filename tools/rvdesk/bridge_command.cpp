@@ -122,13 +122,10 @@ int Serve(Invocation& call, BridgeOptions& options) {
                                          : std::filesystem::path(options.connection);
   std::filesystem::create_directories(connection.parent_path());
   std::unique_ptr<bridge::PathMapper> mapper =
-      options.wine_prefix.empty()
-          ? std::make_unique<bridge::PathMapper>()
-          : std::make_unique<bridge::WinePathMapper>(options.wine_prefix);
+      options.wine_prefix.empty() ? std::make_unique<bridge::PathMapper>()
+                                  : std::make_unique<bridge::WinePathMapper>(options.wine_prefix);
   const std::string token = bridge::NewToken();
-  bridge::SocketServer server([&] {
-    return std::make_unique<DesktopHost>(paths, token, *mapper);
-  });
+  bridge::SocketServer server([&] { return std::make_unique<DesktopHost>(paths, token, *mapper); });
   auto write_status = [&](std::size_t open) {
     if (!options.status.empty()) WritePrivately(options.status, std::to_string(open) + "\n");
   };
