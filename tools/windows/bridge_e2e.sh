@@ -48,8 +48,15 @@ keys='HKCU\Software\Ravelin3 HKLM\Software\Ravelin3 HKCU\Software\Mindjet'
 clear_keys() {
   for key in $keys; do timeout 30 wine reg delete "$key" /f >/dev/null 2>&1 || true; done
 }
+international='HKCU\Control Panel\International'
+short_date=
 cleanup() {
   [ -z "$bridge" ] || kill "$bridge" 2>/dev/null || true
+  if [ -n "$short_date" ]; then
+    timeout 30 wine reg add "$international" /v sShortDate /d "$short_date" /f >/dev/null 2>&1 || true
+  else
+    timeout 30 wine reg delete "$international" /v sShortDate /f >/dev/null 2>&1 || true
+  fi
   timeout 30 wine regsvr32 /s /u "$win/bin/StandInBridge.dll" >/dev/null 2>&1 || true
   clear_keys
 }
@@ -80,6 +87,12 @@ win_desk_win=$(win_path "$win_desk")
 # Never a pipe from a Wine program: services it starts would hold it open.
 timeout 30 wine cmd /c echo %TEMP% >"$work/temp.txt" 2>/dev/null || true
 win_temp=$(tr -d '\r' <"$work/temp.txt")
+
+# The same regional format on both sides: the desktop's default short date
+# (MM/dd/yyyy) for the prefix's user too, put back afterwards.
+timeout 30 wine reg query "$international" /v sShortDate >"$work/short-date.txt" 2>/dev/null || true
+short_date=$(tr -d '\r' <"$work/short-date.txt" | awk '$1 == "sShortDate" {print $3}')
+timeout 30 wine reg add "$international" /v sShortDate /d MM/dd/yyyy /f >/dev/null 2>&1
 
 # The desktop's settings into the prefix's registry, its folders as Windows names them.
 clear_keys
