@@ -207,4 +207,12 @@ on "$lin_desk" notes env set RVMap "$lin_desk/Documents/Projects.mmap" >/dev/nul
 on "$win_desk" notes env set RVMap "$(win_path "$win_desk/Documents/Projects.mmap")" >/dev/null
 run_both backlink '' Ravelin31
 
+# What one call costs from a Windows program to the stand-ins (a figure, not a check).
+if [ -f "$win/tools/windows/dispatch_bench.exe" ]; then
+  (cd "$win_desk" && RAVELIN_BRIDGE=$(win_path "$win_desk/bridge/connection") \
+    timeout 60 wine "$win/tools/windows/dispatch_bench.exe" --bridge 2000 \
+    >"$work/calls.txt" 2>&1) || true
+  sed 's/^/time per call: /' "$work/calls.txt"
+fi
+
 exit $failed
