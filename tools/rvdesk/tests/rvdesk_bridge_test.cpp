@@ -136,8 +136,8 @@ class BridgeCommandTest : public ::testing::Test {
     pid_ = ::fork();
     if (pid_ == 0) {
       std::freopen("/dev/null", "w", stdout);
-      ::execl(program.c_str(), program.c_str(), "--desktop", desktop.c_str(), "bridge",
-              "--status", status.c_str(), static_cast<char*>(nullptr));
+      ::execl(program.c_str(), program.c_str(), "--desktop", desktop.c_str(), "bridge", "--status",
+              status.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     for (int i = 0; i < 200 && !fs::exists(Connection()); ++i) {
@@ -220,9 +220,9 @@ TEST_F(BridgeCommandTest, ServesTheDesktopAndWritesTheMapWhenTheRunEnds) {
     // Notes in the same run: the demo user's mail file from notes.ini.
     std::uint32_t session = client.Create("Notes.NotesSession");
     ASSERT_NE(session, 0u);
-    EXPECT_EQ(client.Call(session, "GetEnvironmentString",
-                          {BridgeValue("MailFile"), BridgeValue(true)}),
-              BridgeValue("mail\\aberger.nsf"));
+    EXPECT_EQ(
+        client.Call(session, "GetEnvironmentString", {BridgeValue("MailFile"), BridgeValue(true)}),
+        BridgeValue("mail\\aberger.nsf"));
     // Unknown ProgIDs get what a missing COM class gives.
     Request unknown;
     unknown.op = Op::kCreate;
