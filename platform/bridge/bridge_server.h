@@ -57,12 +57,12 @@ class Call {
   const BridgeValue& NewValue() const;
 
   // Typed arguments; another kind raises 13 "Type mismatch", as Basic does.
-  std::string Text(std::size_t i) const;     // text; Empty is ""
-  std::string Path(std::size_t i) const;     // a client's file path, in the server's terms
-  int Integer(std::size_t i) const;          // an integer, a whole number, a boolean (-1/0)
-  bool Bool(std::size_t i) const;            // a boolean or a number (non-zero: true)
-  DateTime Date(std::size_t i) const;        // a date or a number of days
-  Value NotesValue(std::size_t i) const;     // Empty, text, number, date (booleans -1/0)
+  std::string Text(std::size_t i) const;       // text; Empty is ""
+  std::string Path(std::size_t i) const;       // a client's file path, in the server's terms
+  int Integer(std::size_t i) const;            // an integer, a whole number, a boolean (-1/0)
+  bool Bool(std::size_t i) const;              // a boolean or a number (non-zero: true)
+  DateTime Date(std::size_t i) const;          // a date or a number of days
+  Value NotesValue(std::size_t i) const;       // Empty, text, number, date (booleans -1/0)
   ValueList NotesValues(std::size_t i) const;  // a value or a list of them
   // An object argument of type T; 91 for Nothing, 13 for an object of another type.
   template <typename T>

@@ -46,17 +46,17 @@ using BridgeList = std::vector<BridgeValue>;
 class BridgeValue {
  public:
   BridgeValue() = default;
-  BridgeValue(Null) : data_(Null{}) {}                            // NOLINT
-  BridgeValue(Missing) : data_(Missing{}) {}                      // NOLINT
-  BridgeValue(bool b) : data_(b) {}                               // NOLINT
-  BridgeValue(int i) : data_(static_cast<std::int32_t>(i)) {}     // NOLINT
-  BridgeValue(std::int64_t) = delete;                             // say which 32 bits are meant
-  BridgeValue(double d) : data_(d) {}                             // NOLINT
-  BridgeValue(DateTime d) : data_(d) {}                           // NOLINT
-  BridgeValue(std::string s) : data_(std::move(s)) {}             // NOLINT
-  BridgeValue(const char* s) : data_(std::string(s)) {}           // NOLINT
-  BridgeValue(BridgeList l) : data_(std::move(l)) {}              // NOLINT
-  BridgeValue(ObjectRef o) : data_(o) {}                          // NOLINT
+  BridgeValue(Null) : data_(Null{}) {}                         // NOLINT
+  BridgeValue(Missing) : data_(Missing{}) {}                   // NOLINT
+  BridgeValue(bool b) : data_(b) {}                            // NOLINT
+  BridgeValue(int i) : data_(static_cast<std::int32_t>(i)) {}  // NOLINT
+  BridgeValue(std::int64_t) = delete;                          // say which 32 bits are meant
+  BridgeValue(double d) : data_(d) {}                          // NOLINT
+  BridgeValue(DateTime d) : data_(d) {}                        // NOLINT
+  BridgeValue(std::string s) : data_(std::move(s)) {}          // NOLINT
+  BridgeValue(const char* s) : data_(std::string(s)) {}        // NOLINT
+  BridgeValue(BridgeList l) : data_(std::move(l)) {}           // NOLINT
+  BridgeValue(ObjectRef o) : data_(o) {}                       // NOLINT
 
   Kind GetKind() const { return static_cast<Kind>(data_.index()); }
   bool IsEmpty() const { return GetKind() == Kind::kEmpty; }

@@ -11,12 +11,21 @@ namespace {
 
 TEST(BridgeWire, EveryKindOfValueCrossesUnchanged) {
   BridgeList nested{BridgeValue(1), BridgeValue("zwei"), BridgeList{BridgeValue(3.5)}};
-  const BridgeList values = {
-      BridgeValue(),         BridgeValue(Null{}),          BridgeValue(Missing{}),
-      BridgeValue(true),     BridgeValue(false),           BridgeValue(-2147483647 - 1),
-      BridgeValue(0.1),      BridgeValue(DateTime{45000.75}), BridgeValue(""),
-      BridgeValue("Grüße €"), BridgeValue(std::string("a\0b", 3)), BridgeValue(nested),
-      BridgeValue(BridgeList{}), BridgeValue(ObjectRef{}),   BridgeValue(ObjectRef{4000000000u})};
+  const BridgeList values = {BridgeValue(),
+                             BridgeValue(Null{}),
+                             BridgeValue(Missing{}),
+                             BridgeValue(true),
+                             BridgeValue(false),
+                             BridgeValue(-2147483647 - 1),
+                             BridgeValue(0.1),
+                             BridgeValue(DateTime{45000.75}),
+                             BridgeValue(""),
+                             BridgeValue("Grüße €"),
+                             BridgeValue(std::string("a\0b", 3)),
+                             BridgeValue(nested),
+                             BridgeValue(BridgeList{}),
+                             BridgeValue(ObjectRef{}),
+                             BridgeValue(ObjectRef{4000000000u})};
   for (const BridgeValue& value : values) {
     Reply reply;
     reply.value = value;
@@ -84,9 +93,8 @@ class BridgeSession : public ::testing::Test {
     circle.Get("Fail", [](Circle&, Call&) -> BridgeValue {
       throw AutomationError(4005, "Notes error: the database is not open");
     });
-    registry_.AddCreator("Test.Circle", [](Call& call, bool) {
-      return call.Return(std::make_shared<Circle>());
-    });
+    registry_.AddCreator("Test.Circle",
+                         [](Call& call, bool) { return call.Return(std::make_shared<Circle>()); });
   }
 
   Reply Send(Op op, std::string text = "", std::uint32_t handle = 0, std::int32_t dispid = 0,
@@ -139,20 +147,25 @@ TEST_F(BridgeSession, CallsMembersByNameWithBasicsErrors) {
   EXPECT_EQ(Id(circle, "name"), Id(circle, "NAME"));
   EXPECT_EQ(Send(Op::kResolve, "Colour", circle).error_number, 438);
   EXPECT_EQ(Send(Op::kInvoke, "", circle, Id(circle, "Name")).value, BridgeValue("shape"));
-  EXPECT_TRUE(Send(Op::kInvoke, "", circle, Id(circle, "Name"), CallKind::kPut,
-                   {BridgeValue("ring")}).ok);
+  EXPECT_TRUE(
+      Send(Op::kInvoke, "", circle, Id(circle, "Name"), CallKind::kPut, {BridgeValue("ring")}).ok);
   EXPECT_EQ(Send(Op::kInvoke, "", circle, Id(circle, "Name")).value, BridgeValue("ring"));
   // Put on a member without one, wrong argument kinds, missing arguments.
-  EXPECT_EQ(Send(Op::kInvoke, "", circle, Id(circle, "Radius"), CallKind::kPut,
-                 {BridgeValue(2.0)}).error_number, 438);
-  EXPECT_EQ(Send(Op::kInvoke, "", circle, Id(circle, "Name"), CallKind::kPut,
-                 {BridgeValue(2.0)}).error_number, 13);
+  EXPECT_EQ(Send(Op::kInvoke, "", circle, Id(circle, "Radius"), CallKind::kPut, {BridgeValue(2.0)})
+                .error_number,
+            438);
+  EXPECT_EQ(Send(Op::kInvoke, "", circle, Id(circle, "Name"), CallKind::kPut, {BridgeValue(2.0)})
+                .error_number,
+            13);
   EXPECT_EQ(Send(Op::kInvoke, "", circle, Id(circle, "Name"), CallKind::kPut, {}).error_number,
             449);
-  EXPECT_EQ(Send(Op::kInvoke, "", circle, Id(circle, "Grow"), CallKind::kMethod,
-                 {BridgeValue(Missing{})}).value, BridgeValue(2.0));
-  EXPECT_EQ(Send(Op::kInvoke, "", circle, Id(circle, "Grow"), CallKind::kMethod,
-                 {BridgeValue(3.0)}).value, BridgeValue(6.0));
+  EXPECT_EQ(
+      Send(Op::kInvoke, "", circle, Id(circle, "Grow"), CallKind::kMethod, {BridgeValue(Missing{})})
+          .value,
+      BridgeValue(2.0));
+  EXPECT_EQ(Send(Op::kInvoke, "", circle, Id(circle, "Grow"), CallKind::kMethod, {BridgeValue(3.0)})
+                .value,
+            BridgeValue(6.0));
   Reply failed = Send(Op::kInvoke, "", circle, Id(circle, "Fail"));
   EXPECT_EQ(failed.error_number, 4005);
   EXPECT_EQ(failed.error_text, "Notes error: the database is not open");
@@ -164,12 +177,16 @@ TEST_F(BridgeSession, ObjectArgumentsAreCheckedAndReleased) {
   std::uint32_t circle = Create();
   std::int32_t same_as = Id(circle, "SameAs");
   // A derived object where its base is asked for.
-  EXPECT_EQ(Send(Op::kInvoke, "", circle, same_as, CallKind::kMethod,
-                 {BridgeValue(ObjectRef{circle})}).value, BridgeValue(true));
-  EXPECT_EQ(Send(Op::kInvoke, "", circle, same_as, CallKind::kMethod,
-                 {BridgeValue(ObjectRef{})}).error_number, 91);
-  EXPECT_EQ(Send(Op::kInvoke, "", circle, same_as, CallKind::kMethod,
-                 {BridgeValue("circle")}).error_number, 13);
+  EXPECT_EQ(
+      Send(Op::kInvoke, "", circle, same_as, CallKind::kMethod, {BridgeValue(ObjectRef{circle})})
+          .value,
+      BridgeValue(true));
+  EXPECT_EQ(Send(Op::kInvoke, "", circle, same_as, CallKind::kMethod, {BridgeValue(ObjectRef{})})
+                .error_number,
+            91);
+  EXPECT_EQ(Send(Op::kInvoke, "", circle, same_as, CallKind::kMethod, {BridgeValue("circle")})
+                .error_number,
+            13);
   EXPECT_EQ(session_.ObjectCount(), 1u);
   EXPECT_TRUE(Send(Op::kRelease, "", circle).ok);
   EXPECT_EQ(session_.ObjectCount(), 0u);
