@@ -52,6 +52,13 @@ class WinsockUse {
   bool ok_ = false;
 };
 
+void SetTimeout(SOCKET s, DWORD timeout_ms) {
+  ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout_ms),
+               sizeof timeout_ms);
+  ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout_ms),
+               sizeof timeout_ms);
+}
+
 SOCKET Connect(std::uint16_t port, unsigned timeout_ms) {
   SOCKET s = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED);
   if (s == INVALID_SOCKET) throw BridgeUnavailable("bridge: no socket");
@@ -90,9 +97,9 @@ SOCKET Connect(std::uint16_t port, unsigned timeout_ms) {
   if (::ioctlsocket(s, FIONBIO, &non_blocking) != 0) throw give_up("bridge: no socket");
   BOOL yes = TRUE;
   ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&yes), sizeof yes);
-  DWORD wait = kReplyTimeoutMs;
-  ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
-  ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
+  // Until the server has greeted us, it must answer as quickly as it
+  // accepts: a port held by another program may accept and say nothing.
+  SetTimeout(s, timeout_ms);
   return s;
 }
 
@@ -162,8 +169,9 @@ Endpoint EndpointFromEnvironment() {
   if (length == 0 || length >= MAX_PATH * 4) {
     throw BridgeUnavailable("bridge: RAVELIN_BRIDGE names no connection file");
   }
-  HANDLE file = ::CreateFileW(buffer, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      ::CreateFileW(buffer, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     throw BridgeUnavailable("bridge: the connection file cannot be read");
   }
@@ -196,6 +204,7 @@ std::shared_ptr<BridgeConnection> BridgeConnection::Open(const Endpoint& endpoin
     connection->Close();
     throw BridgeUnavailable("bridge: the server refused the token");
   }
+  SetTimeout(static_cast<SOCKET>(connection->socket_), kReplyTimeoutMs);
   return connection;
 }
 

@@ -206,8 +206,8 @@ HRESULT STDMETHODCALLTYPE BridgeProxy::GetTypeInfo(UINT, LCID, ITypeInfo** info)
   return DISP_E_BADINDEX;
 }
 
-HRESULT STDMETHODCALLTYPE BridgeProxy::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count,
-                                                     LCID, DISPID* ids) {
+HRESULT STDMETHODCALLTYPE BridgeProxy::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID,
+                                                     DISPID* ids) {
   if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
   if (names == nullptr || ids == nullptr || count == 0 || names[0] == nullptr) return E_INVALIDARG;
   // Named arguments are not known: the member's own id, DISPID_UNKNOWN for them.
@@ -237,8 +237,8 @@ HRESULT STDMETHODCALLTYPE BridgeProxy::GetIDsOfNames(REFIID iid, LPOLESTR* names
 }
 
 HRESULT STDMETHODCALLTYPE BridgeProxy::Invoke(DISPID id, REFIID iid, LCID, WORD flags,
-                                              DISPPARAMS* params, VARIANT* result,
-                                              EXCEPINFO* info, UINT* bad_argument) {
+                                              DISPPARAMS* params, VARIANT* result, EXCEPINFO* info,
+                                              UINT* bad_argument) {
   if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
   if (params == nullptr || (params->cArgs > 0 && params->rgvarg == nullptr) ||
       (params->cNamedArgs > 0 && params->rgdispidNamedArgs == nullptr)) {

@@ -184,8 +184,8 @@ std::wstring ModulePath() {
 
 bool SetText(const std::wstring& key_path, const wchar_t* name, const std::wstring& value) {
   HKEY key = nullptr;
-  if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, key_path.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
-                        nullptr, &key, nullptr) != ERROR_SUCCESS) {
+  if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, key_path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS) {
     return false;
   }
   LSTATUS status =
@@ -232,7 +232,8 @@ void Unregister(const StandInClass& standin) {
   // there: another server registered since keeps its name.
   const std::wstring prog = kClassesRoot + std::wstring(standin.prog_id);
   std::wstring named;
-  if (!GetText(prog + L"\\CLSID", nullptr, &named) || ::_wcsicmp(named.c_str(), clsid.c_str()) != 0) {
+  if (!GetText(prog + L"\\CLSID", nullptr, &named) ||
+      ::_wcsicmp(named.c_str(), clsid.c_str()) != 0) {
     return;
   }
   HKEY key = nullptr;

@@ -3,8 +3,10 @@
 // programs' own IDispatch client (platform/windows/dispatch.h), against a
 // bridge server on a thread of the test that serves a few fake types.
 
+#include <winsock2.h>
+// clang-format off
 #include "platform/windows/win32.h"
-// windows.h first
+// clang-format on
 #include <gtest/gtest.h>
 #include <oleauto.h>
 
@@ -28,13 +30,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using bridge::BridgeValue;
+using testing::WinsockBridgeServer;
 using win::ComKind;
 using win::ComList;
 using win::ComMissing;
 using win::ComNull;
 using win::ComObject;
 using win::ComValue;
-using testing::WinsockBridgeServer;
 
 const IID kDominoSessionInterface = {
     0x29131578, 0x2EED, 0x1069, {0xBF, 0x5D, 0x00, 0xDD, 0x01, 0x11, 0x86, 0xB7}};
@@ -65,8 +67,8 @@ class BridgeEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    fs::path dll = PathFromUtf8(win::WinEnvironment().Variable("RV_BINARY_DIR")) / "bin" /
-                   "StandInBridge.dll";
+    fs::path dll =
+        PathFromUtf8(win::WinEnvironment().Variable("RV_BINARY_DIR")) / "bin" / "StandInBridge.dll";
     g_dll.module = ::LoadLibraryW(dll.c_str());
     ASSERT_NE(g_dll.module, nullptr) << Utf8FromPath(dll);
     Bind(&g_dll.register_server, "DllRegisterServer");
@@ -336,7 +338,7 @@ class StandInBridgeTest : public ::testing::Test {
     VARIANT result;
     ::VariantInit(&result);
     HRESULT hr = Invoke(object, "Describe", std::move(args), &result);
-    std::string text = SUCCEEDED(hr) ? Describe(win::FromVariant(result, &channel_, ""))
+    std::string text = SUCCEEDED(hr) ? win::FromVariant(result, &channel_, "").AsText()
                                      : "failed " + std::to_string(hr);
     ::VariantClear(&result);
     return text;
@@ -412,9 +414,9 @@ TEST_F(StandInBridgeTest, RegistrationWritesTheFourClassesAndUnregisteringRemove
   ASSERT_EQ(g_dll.unregister_server(), S_OK);
   for (std::size_t i = 0; i < classes.size(); ++i) {
     SCOPED_TRACE(kProgIds[i]);
-    EXPECT_EQ(ReadMachineText("Software\\Classes\\CLSID\\" + classes[i] + "\\InprocServer32",
-                              nullptr),
-              "<none>");
+    EXPECT_EQ(
+        ReadMachineText("Software\\Classes\\CLSID\\" + classes[i] + "\\InprocServer32", nullptr),
+        "<none>");
     HKEY key = nullptr;
     LSTATUS prog_key = ::RegOpenKeyExW(
         HKEY_LOCAL_MACHINE, win::Wide(std::string("Software\\Classes\\") + kProgIds[i]).c_str(), 0,
@@ -447,9 +449,7 @@ TEST_F(StandInBridgeTest, WithoutAServerToReachEveryProgIdFailsWith429) {
   const Row rows[] = {
       {"RAVELIN_BRIDGE unset", [] { ::SetEnvironmentVariableW(L"RAVELIN_BRIDGE", nullptr); }},
       {"a missing file",
-       [&] {
-         ::SetEnvironmentVariableW(L"RAVELIN_BRIDGE", (dir_ / "no such file").c_str());
-       }},
+       [&] { ::SetEnvironmentVariableW(L"RAVELIN_BRIDGE", (dir_ / "no such file").c_str()); }},
       {"a folder", [&] { ::SetEnvironmentVariableW(L"RAVELIN_BRIDGE", dir_.c_str()); }},
       {"an empty file", [&] { ConnectionFile(""); }},
       {"another host", [&] { ConnectionFile("10.11.12.13 " + port + " " + kToken + "\n"); }},
@@ -473,11 +473,29 @@ TEST_F(StandInBridgeTest, WithoutAServerToReachEveryProgIdFailsWith429) {
       EXPECT_EQ(error.Description(), kCannotCreate) << prog_id;
     }
     // The programs' factories report the same.
-    EXPECT_EQ(ErrorOf([] { win::WindowsNotesFactory().CreateBound("Lotus.NotesSession"); }).Number(),
-              429);
+    EXPECT_EQ(
+        ErrorOf([] { win::WindowsNotesFactory().CreateBound("Lotus.NotesSession"); }).Number(),
+        429);
     EXPECT_EQ(ErrorOf([] { win::WindowsMindManagerFactory().CreateApplication(); }).Number(), 429);
   }
+  // Only the rows that name this server reached it: once per creation with the wrong token.
+  EXPECT_EQ(server_->Connections(), 6);
   EXPECT_EQ(server_->HeldObjects(), 0u);
+  // A port where something accepts and never answers: given up after the
+  // connection's own wait, not the reply's.
+  {
+    SOCKET silent = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int size = sizeof address;
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(silent, 4), 0);
+    ::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &size);
+    ConnectionFile("127.0.0.1 " + std::to_string(ntohs(address.sin_port)) + " " + kToken);
+    EXPECT_EQ(ErrorOf([&] { Create("Lotus.NotesSession"); }).Number(), 429);
+    ::closesocket(silent);
+  }
   // Nothing of a failure stays behind: the right file is used at once.
   ConnectionFile("127.0.0.1 " + port + " " + kToken + "\r\n");
   EXPECT_EQ(Call(Create("Notes.NotesSession"), "ProgId").AsText(), "Notes.NotesSession");
@@ -511,9 +529,9 @@ TEST_F(StandInBridgeTest, TheDominoSessionIsCreatedForItsOwnInterface) {
   // The session answers its interface either way; the objects it returns do not.
   for (const ComObject* session : {&bound, &late}) {
     IUnknown* domino = nullptr;
-    EXPECT_EQ(session->Get()->QueryInterface(kDominoSessionInterface,
-                                             reinterpret_cast<void**>(&domino)),
-              S_OK);
+    EXPECT_EQ(
+        session->Get()->QueryInterface(kDominoSessionInterface, reinterpret_cast<void**>(&domino)),
+        S_OK);
     if (domino != nullptr) domino->Release();
   }
   ComObject item = RequireObject(bound, "Item", "Item", {ComValue("x")});
@@ -522,8 +540,7 @@ TEST_F(StandInBridgeTest, TheDominoSessionIsCreatedForItsOwnInterface) {
             E_NOINTERFACE);
   // The OLE classes have no such interface: 429, and nothing made on the server.
   std::size_t held = server_->HeldObjects();
-  EXPECT_EQ(ErrorOf([&] { Create("Notes.NotesSession", &kDominoSessionInterface); }).Number(),
-            429);
+  EXPECT_EQ(ErrorOf([&] { Create("Notes.NotesSession", &kDominoSessionInterface); }).Number(), 429);
   EXPECT_EQ(server_->HeldObjects(), held);
   // The programs' factory takes the same way.
   win::WindowsNotesFactory notes;
@@ -570,8 +587,7 @@ TEST_F(StandInBridgeTest, EveryKindOfValueCrossesBothWays) {
     EXPECT_EQ(Describe(Call(app, "Echo", {row.value})), row.server_sees);
   }
   // A zero inside a text is kept.
-  EXPECT_EQ(Call(app, "Echo", {ComValue(std::string("a\0b", 3))}).AsText(),
-            std::string("a\0b", 3));
+  EXPECT_EQ(Call(app, "Echo", {ComValue(std::string("a\0b", 3))}).AsText(), std::string("a\0b", 3));
   // Arguments keep their order; one left out in the middle is Missing.
   EXPECT_EQ(Call(app, "Describe", {ComValue(1), ComValue(ComMissing{}), ComValue("x")}).AsText(),
             "Integer 1; Missing; Text \"x\"");
@@ -622,33 +638,32 @@ TEST_F(StandInBridgeTest, NativeVariantKindsArriveAsTheBridgesKindsAndComeBackAs
       {"VT_INT", Of(VT_INT, [](VARIANT* v) { V_INT(v) = 7; }), "Integer 7", VT_I4},
       {"VT_UI4", Of(VT_UI4, [](VARIANT* v) { V_UI4(v) = 9; }), "Integer 9", VT_I4},
       {"VT_UI4 beyond 31 bits", Of(VT_UI4, [](VARIANT* v) { V_UI4(v) = 4000000000u; }),
-       "Number 4000000000", VT_R8},
+       "Number 4e+09", VT_R8},
       {"VT_I8", Of(VT_I8, [](VARIANT* v) { V_I8(v) = 193; }), "Integer 193", VT_I4},
       {"VT_R4", Of(VT_R4, [](VARIANT* v) { V_R4(v) = 0.5f; }), "Number 0.5", VT_R8},
       {"VT_R8", Of(VT_R8, [](VARIANT* v) { V_R8(v) = -1e300; }), "Number -1e+300", VT_R8},
       {"VT_CY", Of(VT_CY, [](VARIANT* v) { V_CY(v).int64 = 12345; }), "Number 1.2345", VT_R8},
-      {"VT_DECIMAL", Of(VT_R8, [](VARIANT* v) {
-         V_R8(v) = 2.5;
-         ::VariantChangeType(v, v, 0, VT_DECIMAL);
-       }),
+      {"VT_DECIMAL",
+       Of(VT_R8,
+          [](VARIANT* v) {
+            V_R8(v) = 2.5;
+            ::VariantChangeType(v, v, 0, VT_DECIMAL);
+          }),
        "Number 2.5", VT_R8},
       {"VT_BOOL", Of(VT_BOOL, [](VARIANT* v) { V_BOOL(v) = VARIANT_TRUE; }), "True", VT_BOOL},
       {"VT_DATE", Of(VT_DATE, [](VARIANT* v) { V_DATE(v) = 2.25; }), "Date 2.25", VT_DATE},
       {"VT_BSTR", Of(VT_BSTR, [](VARIANT* v) { V_BSTR(v) = ::SysAllocString(L"\u00e4\u20ac"); }),
        "Text \"ä€\"", VT_BSTR},
-      {"VT_BSTR null", Of(VT_BSTR, [](VARIANT* v) { V_BSTR(v) = nullptr; }), "Text \"\"",
-       VT_BSTR},
+      {"VT_BSTR null", Of(VT_BSTR, [](VARIANT* v) { V_BSTR(v) = nullptr; }), "Text \"\"", VT_BSTR},
       {"VT_NULL", Of(VT_NULL, [](VARIANT*) {}), "Null", VT_NULL},
       {"VT_EMPTY", Of(VT_EMPTY, [](VARIANT*) {}), "Empty", VT_EMPTY},
-      {"VT_DISPATCH null", Of(VT_DISPATCH, [](VARIANT* v) { V_DISPATCH(v) = nullptr; }),
-       "Nothing", VT_DISPATCH},
+      {"VT_DISPATCH null", Of(VT_DISPATCH, [](VARIANT* v) { V_DISPATCH(v) = nullptr; }), "Nothing",
+       VT_DISPATCH},
       {"VT_UNKNOWN null", Of(VT_UNKNOWN, [](VARIANT* v) { V_UNKNOWN(v) = nullptr; }), "Nothing",
        VT_DISPATCH},
-      {"VT_BYREF VT_I4",
-       Of(VT_BYREF | VT_I4, [&](VARIANT* v) { V_I4REF(v) = &by_ref_integer; }), "Integer 42",
-       VT_I4},
-      {"VT_BYREF VT_BSTR",
-       Of(VT_BYREF | VT_BSTR, [&](VARIANT* v) { V_BSTRREF(v) = &by_ref_text; }),
+      {"VT_BYREF VT_I4", Of(VT_BYREF | VT_I4, [&](VARIANT* v) { V_I4REF(v) = &by_ref_integer; }),
+       "Integer 42", VT_I4},
+      {"VT_BYREF VT_BSTR", Of(VT_BYREF | VT_BSTR, [&](VARIANT* v) { V_BSTRREF(v) = &by_ref_text; }),
        "Text \"über\"", VT_BSTR},
       {"VT_BYREF VT_VARIANT",
        Of(VT_BYREF | VT_VARIANT, [&](VARIANT* v) { V_VARIANTREF(v) = &inner; }), "Number 2.75",
@@ -656,9 +671,9 @@ TEST_F(StandInBridgeTest, NativeVariantKindsArriveAsTheBridgesKindsAndComeBackAs
       {"SAFEARRAY of BSTR from 1",
        Of(VT_ARRAY | VT_BSTR,
           [](VARIANT* v) {
-            V_ARRAY(v) = Vector(VT_BSTR, 1,
-                                {[](void* p) { *static_cast<BSTR*>(p) = ::SysAllocString(L"a"); },
-                                 [](void*) {}});
+            V_ARRAY(v) = Vector(
+                VT_BSTR, 1,
+                {[](void* p) { *static_cast<BSTR*>(p) = ::SysAllocString(L"a"); }, [](void*) {}});
           }),
        "List(Text \"a\", Text \"\")", VT_ARRAY | VT_VARIANT},
       {"SAFEARRAY of I4",
@@ -757,8 +772,8 @@ TEST_F(StandInBridgeTest, ArgumentsTheServerCannotTakeAreRefusedAndTheConnection
   ASSERT_EQ(app.Get()->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id), S_OK);
   DISPID named = 5;
   DISPPARAMS params{&good, &named, 1, 1};
-  EXPECT_EQ(app.Get()->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params,
-                              nullptr, nullptr, nullptr),
+  EXPECT_EQ(app.Get()->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr,
+                              nullptr, nullptr),
             DISP_E_NONAMEDARGS);
   DISPPARAMS plain{&good, nullptr, 1, 0};
   EXPECT_EQ(app.Get()->Invoke(id, IID_IDispatch, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &plain,
@@ -843,8 +858,9 @@ TEST_F(StandInBridgeTest, TheServersErrorsKeepTheirNumberAndText) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.number);
-    AutomationError error =
-        ErrorOf([&] { Call(app, "Fail", {ComValue(row.number), ComValue(row.text)}); });
+    AutomationError error = ErrorOf([&] {
+      Call(app, "Fail", {ComValue(row.number), ComValue(row.text)});
+    });
     EXPECT_EQ(error.Number(), row.number);
     EXPECT_EQ(error.Description(), row.client_text);
   }

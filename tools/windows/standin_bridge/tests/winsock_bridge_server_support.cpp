@@ -120,7 +120,8 @@ void WinsockBridgeServer::Run() {
       while (open && client.pending.size() >= 4) {
         std::uint32_t length = 0;
         try {
-          length = bridge::FrameLength(reinterpret_cast<const unsigned char*>(client.pending.data()));
+          length =
+              bridge::FrameLength(reinterpret_cast<const unsigned char*>(client.pending.data()));
         } catch (const bridge::WireError&) {
           open = false;
           break;
