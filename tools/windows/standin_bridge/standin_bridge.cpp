@@ -57,22 +57,30 @@ const StandInClass kClasses[] = {
 
 // One connection per process, made when the first object is created; a
 // lost one is replaced by the next creation (objects of the lost one keep
-// failing).
+// failing). It is never destroyed with the DLL's statics: Winsock must not
+// be called while the process ends (the loader's lock is held then), and
+// the system closes the socket anyway. DllCanUnloadNow closes it before an
+// unload.
 std::mutex g_connection_mutex;
-std::shared_ptr<BridgeConnection> g_connection;
+std::shared_ptr<BridgeConnection>& Connection() {
+  static auto* const connection = new std::shared_ptr<BridgeConnection>();
+  return *connection;
+}
 
 std::shared_ptr<BridgeConnection> CurrentConnection() {
   std::lock_guard<std::mutex> lock(g_connection_mutex);
-  if (g_connection && !g_connection->Broken()) return g_connection;
-  g_connection.reset();
-  g_connection = BridgeConnection::Open(EndpointFromEnvironment(), kConnectTimeoutMs);
-  return g_connection;
+  std::shared_ptr<BridgeConnection>& connection = Connection();
+  if (connection && !connection->Broken()) return connection;
+  connection.reset();
+  connection = BridgeConnection::Open(EndpointFromEnvironment(), kConnectTimeoutMs);
+  return connection;
 }
 
 void DropConnection() {
   std::lock_guard<std::mutex> lock(g_connection_mutex);
-  if (g_connection) g_connection->Close();
-  g_connection.reset();
+  std::shared_ptr<BridgeConnection>& connection = Connection();
+  if (connection) connection->Close();
+  connection.reset();
 }
 
 // ---------------------------------------------------------------- the class factory

@@ -472,14 +472,13 @@ TEST_F(StandInBridgeTest, WithoutAServerToReachEveryProgIdFailsWith429) {
       EXPECT_EQ(error.Number(), 429) << prog_id;
       EXPECT_EQ(error.Description(), kCannotCreate) << prog_id;
     }
-    // The programs' factories report the same.
+    // The programs' factory reports the same, for the Domino session bound too.
     EXPECT_EQ(
         ErrorOf([] { win::WindowsNotesFactory().CreateBound("Lotus.NotesSession"); }).Number(),
         429);
-    EXPECT_EQ(ErrorOf([] { win::WindowsMindManagerFactory().CreateApplication(); }).Number(), 429);
   }
   // Only the rows that name this server reached it: once per creation with the wrong token.
-  EXPECT_EQ(server_->Connections(), 6);
+  EXPECT_EQ(server_->Connections(), 5);
   EXPECT_EQ(server_->HeldObjects(), 0u);
   // A port where something accepts and never answers: given up after the
   // connection's own wait, not the reply's.
@@ -514,7 +513,9 @@ TEST_F(StandInBridgeTest, OneConnectionServesEveryObjectOfTheProcess) {
   EXPECT_EQ(g_dll.can_unload_now(), S_FALSE);
   objects.clear();
   EXPECT_EQ(server_->HeldObjects(), 0u);
-  // MindManager is looked for running first (none is), then created.
+  // MindManager is looked for running first (none is), then created. (Asking
+  // for the running one takes Wine about 10 s in a fresh prefix, whose RpcSs
+  // does not start: once is enough.)
   win::WindowsMindManagerFactory mindmanager;
   EXPECT_NE(mindmanager.CreateApplication(), nullptr);
   EXPECT_EQ(server_->Connections(), 1);
