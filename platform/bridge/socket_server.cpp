@@ -26,7 +26,7 @@ namespace {
 struct Connection {
   int socket = -1;
   std::string pending;
-  std::unique_ptr<Session> session;
+  std::unique_ptr<ConnectionHost> host;
 };
 
 bool SendAll(int socket, const std::string& bytes) {
@@ -53,23 +53,21 @@ bool Serve(Connection& connection) {
     std::string_view payload(connection.pending.data() + 4, length);
     Reply reply;
     try {
-      reply = connection.session->Handle(DecodeRequest(payload));
+      reply = connection.host->GetSession().Handle(DecodeRequest(payload));
     } catch (const WireError&) {
       return false;  // not our client: no answer
     }
     connection.pending.erase(0, 4 + static_cast<std::size_t>(length));
     std::string bytes = EncodeReply(reply);
     if (!SendAll(connection.socket, FrameHeader(bytes.size()) + bytes)) return false;
-    if (connection.session->Refused()) return false;
+    if (connection.host->GetSession().Refused()) return false;
   }
   return true;
 }
 
 }  // namespace
 
-SocketServer::SocketServer(const Registry& registry, std::string token, const PathMapper& paths,
-                           std::uint16_t port)
-    : registry_(registry), token_(std::move(token)), paths_(paths) {
+SocketServer::SocketServer(HostFactory hosts, std::uint16_t port) : hosts_(std::move(hosts)) {
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listener_ < 0) Fail("socket");
   int yes = 1;
@@ -94,9 +92,11 @@ SocketServer::~SocketServer() {
   if (listener_ >= 0) ::close(listener_);
 }
 
-void SocketServer::Run(const std::atomic<bool>& stop) {
+void SocketServer::Run(const std::atomic<bool>& stop,
+                       const std::function<void(std::size_t)>& on_change) {
   std::vector<Connection> connections;
   while (!stop.load()) {
+    std::size_t open_before = connections.size();
     std::vector<pollfd> polled;
     polled.push_back({listener_, POLLIN, 0});
     for (const Connection& connection : connections) {
@@ -121,6 +121,8 @@ void SocketServer::Run(const std::atomic<bool>& stop) {
       }
       if (!open) {
         ::close(connection.socket);
+        // The host goes first: what its stand-ins hold is written now.
+        connection.host.reset();
         connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
       }
     }
@@ -131,10 +133,16 @@ void SocketServer::Run(const std::atomic<bool>& stop) {
         ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         Connection connection;
         connection.socket = client;
-        connection.session = std::make_unique<Session>(registry_, token_, paths_);
-        connections.push_back(std::move(connection));
+        try {
+          connection.host = hosts_();
+          connections.push_back(std::move(connection));
+        } catch (const std::exception& error) {
+          // No host, no service: the client sees the connection end.
+          ::close(client);
+        }
       }
     }
+    if (on_change && connections.size() != open_before) on_change(connections.size());
   }
   for (Connection& connection : connections) ::close(connection.socket);
 }
