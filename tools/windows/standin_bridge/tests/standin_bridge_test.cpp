@@ -462,6 +462,8 @@ TEST_F(StandInBridgeTest, WithoutAServerToReachEveryProgIdFailsWith429) {
        [&] { ConnectionFile("127.0.0.1 " + port + " " + kToken + "\n127.0.0.1 1 x\n"); }},
       {"a server that is not running",
        [&] { ConnectionFile("127.0.0.1 " + std::to_string(stopped_port) + " " + kToken); }},
+      {"a file longer than any connection line",
+       [&] { ConnectionFile("127.0.0.1 " + port + " " + kToken + std::string(5000, ' ')); }},
       {"a wrong token", [&] { ConnectionFile("127.0.0.1 " + port + " wrong-token\n"); }},
   };
   for (const Row& row : rows) {
