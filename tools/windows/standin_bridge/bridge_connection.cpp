@@ -9,9 +9,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <vector>
-
-#include "platform/windows/wide.h"
 
 namespace rv::standin {
 
