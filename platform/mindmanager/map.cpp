@@ -191,13 +191,73 @@ std::string DateTimeToXsd(DateTime value) {
     seconds -= 86400;
   }
   CivilDate date = CivilDateOf(day);
+  if (date.year >= 0 && date.year <= 9999) {
+    // The usual case without printf: an import writes two dates per field.
+    char text[20];
+    auto put = [&](int at, long long number, int digits) {
+      for (int i = digits - 1; i >= 0; --i, number /= 10) text[at + i] = '0' + number % 10;
+    };
+    put(0, date.year, 4);
+    text[4] = '-';
+    put(5, date.month, 2);
+    text[7] = '-';
+    put(8, date.day, 2);
+    text[10] = 'T';
+    put(11, seconds / 3600, 2);
+    text[13] = ':';
+    put(14, seconds / 60 % 60, 2);
+    text[16] = ':';
+    put(17, seconds % 60, 2);
+    return std::string(text, 19);
+  }
   char text[96];  // room for any year the compiler cannot rule out
   std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02ld:%02ld:%02ld", date.year, date.month,
                 date.day, seconds / 3600, seconds / 60 % 60, seconds % 60);
   return text;
 }
 
+namespace {
+
+// "2024-03-01T08:30:00" and "2024-03-01", with nothing or a zone after
+// them: read without sscanf. Anything else is left to the full reader.
+std::optional<DateTime> PlainXsdToDateTime(std::string_view t) {
+  auto digits = [&](std::size_t at, std::size_t count, unsigned& out) {
+    out = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+      if (t[i] < '0' || t[i] > '9') return false;
+      out = out * 10 + static_cast<unsigned>(t[i] - '0');
+    }
+    return true;
+  };
+  unsigned y = 0, m = 0, d = 0, hh = 0, mm = 0, ss = 0;
+  bool with_time = t.size() >= 19 && t[10] == 'T';
+  if (with_time ? t.size() > 19 && t[19] != 'Z' && t[19] != '+' && t[19] != '-' : t.size() != 10) {
+    return std::nullopt;
+  }
+  if (t.size() < 10 || !digits(0, 4, y) || t[4] != '-' || !digits(5, 2, m) || t[7] != '-' ||
+      !digits(8, 2, d)) {
+    return std::nullopt;
+  }
+  if (with_time && (!digits(11, 2, hh) || t[13] != ':' || !digits(14, 2, mm) || t[16] != ':' ||
+                    !digits(17, 2, ss))) {
+    return std::nullopt;
+  }
+  if (y < 100 || m < 1 || m > 12 || d < 1 || d > 31 || hh > 24 || mm > 59 || ss >= 61) {
+    return std::nullopt;
+  }
+  long long day = SerialDayOf(y, static_cast<int>(m), static_cast<int>(d));
+  double seconds = hh * 3600.0 + mm * 60.0 + ss;
+  if (seconds >= 86400.0) {  // 24:00:00 is the start of the next day
+    ++day;
+    seconds -= 86400.0;
+  }
+  return DateTime{JoinSerial(day, seconds / 86400.0)};
+}
+
+}  // namespace
+
 std::optional<DateTime> XsdToDateTime(std::string_view text) {
+  if (std::optional<DateTime> plain = PlainXsdToDateTime(text)) return plain;
   std::string t = Trimmed(text);
   long y = 0;
   unsigned m = 0, d = 0, hh = 0, mm = 0;
@@ -250,6 +310,7 @@ Map Map::Create(const std::string& central_title) {
 }
 
 void Map::Parse(std::string xml) {
+  spot_.reset();
   doc_ = std::make_unique<pugi::xml_document>();
   pugi::xml_parse_result result =
       doc_->load_buffer(xml.data(), xml.size(),
@@ -533,6 +594,7 @@ void Map::DeleteTopic(const std::string& oid) {
     }
   }
   pugi::xml_node parent = node.parent();
+  spot_.reset();
   parent.remove_child(node);
   if (!parent.child(topic.c_str()) && parent != doc_->document_element()) {
     parent.parent().remove_child(parent);  // no empty SubTopics left behind
@@ -541,6 +603,7 @@ void Map::DeleteTopic(const std::string& oid) {
 }
 
 void Map::RemoveSubtreeReferences(const std::vector<std::string>& gone) {
+  spot_.reset();
   std::unordered_set<std::string> dead(gone.begin(), gone.end());
   // Relationships and selections that pointed into the removed topics go too,
   // so the saved map keeps no dangling reference.
@@ -923,6 +986,16 @@ void Map::SetAttribute(const std::string& oid, const std::string& namespace_uri,
   if (namespace_uri.empty()) {
     throw AutomationError(error_number::kInvalidCall, "An attribute namespace must not be empty");
   }
+  if (spot_ && spot_->oid == oid && spot_->uri == namespace_uri) {
+    spot_->qname.assign(spot_->prefix).append(name);
+    if (pugi::xml_attribute a = spot_->custom.attribute(spot_->qname.c_str())) {
+      a.set_value(value.c_str());
+    } else {
+      spot_->custom.append_attribute(spot_->qname.c_str()).set_value(value.c_str());
+    }
+    return;
+  }
+  spot_.reset();
   pugi::xml_node custom = EnsureCustom(Owner(oid), namespace_uri);
   std::string prefix;
   for (pugi::xml_attribute a : custom.attributes()) {
@@ -937,6 +1010,7 @@ void Map::SetAttribute(const std::string& oid, const std::string& namespace_uri,
     if (qname.substr(colon + 1) == name &&
         ResolvePrefix(custom, qname.substr(0, colon)) == namespace_uri) {
       a.set_value(value.c_str());
+      spot_ = SpotOf(custom, oid, namespace_uri);
       return;
     }
   }
@@ -947,6 +1021,28 @@ void Map::SetAttribute(const std::string& oid, const std::string& namespace_uri,
     custom.append_attribute(("xmlns:" + prefix).c_str()).set_value(namespace_uri.c_str());
   }
   custom.append_attribute((prefix + ":" + name).c_str()).set_value(value.c_str());
+  spot_ = SpotOf(custom, oid, namespace_uri);
+}
+
+std::optional<Map::AttributeSpot> Map::SpotOf(pugi::xml_node custom, const std::string& oid,
+                                              const std::string& uri) {
+  const char* prefix = nullptr;
+  for (pugi::xml_attribute a : custom.attributes()) {
+    if (std::strncmp(a.name(), "xmlns:", 6) == 0 && uri == a.value()) {
+      prefix = a.name() + 6;
+      break;
+    }
+  }
+  if (!prefix) return std::nullopt;
+  for (pugi::xml_attribute a : custom.attributes()) {
+    std::string_view qname = a.name();
+    std::size_t colon = qname.find(':');
+    if (colon == std::string_view::npos) continue;
+    std::string_view other = qname.substr(0, colon);
+    if (other == "xmlns" || other == prefix) continue;
+    if (ResolvePrefix(custom, other) == uri) return std::nullopt;
+  }
+  return AttributeSpot{oid, uri, custom, std::string(prefix) + ":", {}};
 }
 
 std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>

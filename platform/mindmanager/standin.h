@@ -23,20 +23,10 @@
 #include "platform/desktop/state_file.h"
 #include "platform/mindmanager/application_state.h"
 #include "platform/mindmanager/map.h"
+#include "platform/mindmanager/map_change_log.h"
 #include "shared/mindmanager_component.h"
 
 namespace rv::mm {
-
-// One change a program made to a map's content, kept until it is committed.
-// It is applied at once to the program's copy, and again to the newest
-// working copy whenever another program changed the map meanwhile: so two
-// programs on one map lose nothing, as both talk to one live document in
-// MindManager.
-struct MapChange {
-  std::string topic;  // the OId of the topic it changes; "" for the map itself
-  std::string what;   // what it does, for the report when it is dropped
-  std::function<void(Map&)> apply;
-};
 
 // One open map of the stand-in: its entry in application.xml and, once it
 // has been touched, the map itself.
@@ -47,10 +37,10 @@ void WriteWorkingCopy(const std::filesystem::path& file, const std::string& byte
 struct DocumentState {
   DocumentEntry entry;
   std::filesystem::path working_copy;
-  std::unique_ptr<Map> map;        // loaded on first use
-  std::string base;                // the working copy's bytes that `map` stands on
-  desktop::FileStamp base_stamp;   // the working copy's stamp when they were read or written
-  std::vector<MapChange> changes;  // made since then, not yet in the working copy
+  std::unique_ptr<Map> map;       // loaded on first use
+  std::string base;               // the working copy's bytes that `map` stands on
+  desktop::FileStamp base_stamp;  // the working copy's stamp when they were read or written
+  MapChangeLog changes;           // made since then, not yet in the working copy
   desktop::DesktopPaths paths;
   // When the working copy was last looked at for another program's commit,
   // and how many working copies this process had written by then.

@@ -1,0 +1,158 @@
+#include "platform/mindmanager/map.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/mindmanager/map_change_log.h"
+
+namespace rv::mm {
+namespace {
+
+constexpr const char* kLink = "urn:example:link";
+const std::string kCentral = "AAAAAAAAAAAAAAAAAAAAAA==";
+const std::string kChild = "BBBBBBBBBBBBBBBBBBBBBA==";
+const std::string kOther = "CCCCCCCCCCCCCCCCCCCCCA==";
+
+// The central topic's element binds the link namespace through the map's
+// declaration only; the child's binds it twice, the attribute under the
+// second prefix; the third topic has no attributes yet.
+Map Declarations() {
+  return Map::FromDocumentXml(
+      std::string("<ap:Map xmlns:ap=\"") + kApNamespace + "\" xmlns:cor=\"" + kCorNamespace +
+      "\" xmlns:lnk=\"" + kLink + "\"><ap:OneTopic><ap:Topic OId=\"" + kCentral +
+      "\"><cor:Custom Uri=\"" + kLink + "\" Index=\"0\" lnk:Doc=\"old\"/><ap:SubTopics>" +
+      "<ap:Topic OId=\"" + kChild + "\"><cor:Custom Uri=\"" + kLink +
+      "\" Index=\"0\" xmlns:a=\"" + kLink + "\" xmlns:b=\"" + kLink +
+      "\" b:Doc=\"old\"/></ap:Topic><ap:Topic OId=\"" + kOther +
+      "\"/></ap:SubTopics></ap:Topic></ap:OneTopic></ap:Map>");
+}
+
+std::vector<std::pair<std::string, std::string>> LinkAttributes(const Map& map,
+                                                                const std::string& oid) {
+  for (const auto& [uri, values] : map.AllAttributes(oid)) {
+    if (uri == kLink) return values;
+  }
+  return {};
+}
+
+// Attributes set in runs on one topic and switching between topics, over
+// elements whose namespace is bound in every way a file can bind it: each
+// value lands once, where the namespace already names it.
+TEST(MapAttributes, SetInRunsAndAcrossTopicsLandOnce) {
+  Map map = Declarations();
+  struct Step {
+    std::string oid;
+    const char* name;
+    const char* value;
+  };
+  const Step steps[] = {
+      {kCentral, "Doc", "one"}, {kCentral, "Doc", "two"},  {kCentral, "View", "v"},
+      {kChild, "Doc", "three"}, {kChild, "Doc", "four"},   {kOther, "Doc", "five"},
+      {kOther, "View", "w"},    {kOther, "Doc", "six"},    {"", "Level", "map"},
+      {kCentral, "Doc", "seven"},
+  };
+  for (const Step& step : steps) map.SetAttribute(step.oid, kLink, step.name, step.value);
+  using Values = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(LinkAttributes(map, kCentral), (Values{{"Doc", "seven"}, {"View", "v"}}));
+  EXPECT_EQ(LinkAttributes(map, kChild), (Values{{"Doc", "four"}}));
+  EXPECT_EQ(LinkAttributes(map, kOther), (Values{{"Doc", "six"}, {"View", "w"}}));
+  EXPECT_EQ(map.Attribute("", kLink, "Level"), "map");
+  std::string xml = map.DocumentXml();
+  // The central topic's value stays under the map's prefix, the child's
+  // under its second one: neither gets a declaration of its own.
+  EXPECT_NE(xml.find("lnk:Doc=\"seven\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("b:Doc=\"four\""), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("a:Doc"), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("cst0:Doc=\"seven\""), std::string::npos) << xml;
+}
+
+// A topic deleted and made again under the same OId right after its
+// attributes were set gets its attributes on the new element.
+TEST(MapAttributes, TopicMadeAgainGetsItsOwnElement) {
+  Map map = Declarations();
+  map.SetAttribute(kOther, kLink, "Doc", "before");
+  map.DeleteTopic(kOther);
+  map.AddSubTopic(kCentral, "again", kOther);
+  map.SetAttribute(kOther, kLink, "Doc", "after");
+  map.SetAttribute(kOther, kLink, "View", "v");
+  using Values = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(LinkAttributes(map, kOther), (Values{{"Doc", "after"}, {"View", "v"}}));
+}
+
+// Texts the plain date reader takes and those it leaves to the full one
+// read the same as ever.
+TEST(MapDateTest, XsdTextsOfEveryShape) {
+  struct Case {
+    const char* xsd;
+    bool valid;
+    double serial;
+  };
+  const double noon = 45351.5;  // 2024-02-29T12:00:00
+  const Case cases[] = {
+      {"2024-02-29T12:00:00", true, noon},
+      {"2024-02-29T12:00:00Z", true, noon},
+      {"2024-02-29T12:00:00+02:00", true, noon},
+      {"2024-02-29T12:00:00-05:00", true, noon},
+      {"2024-02-29T12:00:00.75", true, noon},
+      {"  2024-02-29T12:00:00 ", true, noon},
+      {"2024-02-29", true, 45351.0},
+      {"2024-02-29T24:00:00", true, 45352.0},
+      {"2024-13-01T00:00:00", false, 0},
+      {"2024-02-29T12:60:00", false, 0},
+      {"0099-01-01", false, 0},
+      {"2024-02-x9", false, 0},
+      {"2024-02-29T12:00", true, noon},  // no seconds: left to the full reader
+      {"", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.xsd);
+    std::optional<DateTime> read = XsdToDateTime(c.xsd);
+    ASSERT_EQ(read.has_value(), c.valid);
+    if (c.valid) {
+      EXPECT_NEAR(read->serial, c.serial, 1e-9);
+    }
+  }
+  EXPECT_EQ(DateTimeToXsd(DateTime{noon}), "2024-02-29T12:00:00");
+  EXPECT_EQ(DateTimeToXsd(DateTime{45351.0 + 86399.6 / 86400.0}), "2024-03-01T00:00:00");
+}
+
+// The log shares the topic and description texts between its changes; each
+// change still reads as its own, also after a rebase keeps some of them.
+TEST(MapChangeLogTest, SharedTextsReadAsTheirOwn) {
+  MapChangeLog log;
+  const std::pair<const char*, const char*> made[] = {
+      {"t1", "title"}, {"t1", "attribute Doc"}, {"t2", "attribute Doc"}, {"", "author"},
+      {"t1", "title"}};
+  int applied = 0;
+  for (const auto& [topic, what] : made) {
+    log.push_back({std::string(topic), std::string(what), [&applied](Map&) { ++applied; }});
+  }
+  ASSERT_EQ(log.size(), 5u);
+  std::vector<std::pair<std::string, std::string>> read;
+  std::vector<MapChange> kept;
+  for (MapChange& change : log) {
+    read.emplace_back(change.topic, change.what);
+    if (!change.topic.empty()) kept.push_back(std::move(change));
+  }
+  EXPECT_EQ(read, (std::vector<std::pair<std::string, std::string>>{{"t1", "title"},
+                                                                    {"t1", "attribute Doc"},
+                                                                    {"t2", "attribute Doc"},
+                                                                    {"", "author"},
+                                                                    {"t1", "title"}}));
+  log = std::move(kept);
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log.back().topic, std::string("t1"));
+  EXPECT_EQ(log.back().what, std::string("title"));
+  Map map = Map::Create("c");
+  for (MapChange& change : log) change.apply(map);
+  EXPECT_EQ(applied, 4);
+  log.clear();
+  EXPECT_TRUE(log.empty());
+}
+
+}  // namespace
+}  // namespace rv::mm
