@@ -25,9 +25,8 @@ Map Declarations() {
       std::string("<ap:Map xmlns:ap=\"") + kApNamespace + "\" xmlns:cor=\"" + kCorNamespace +
       "\" xmlns:lnk=\"" + kLink + "\"><ap:OneTopic><ap:Topic OId=\"" + kCentral +
       "\"><cor:Custom Uri=\"" + kLink + "\" Index=\"0\" lnk:Doc=\"old\"/><ap:SubTopics>" +
-      "<ap:Topic OId=\"" + kChild + "\"><cor:Custom Uri=\"" + kLink +
-      "\" Index=\"0\" xmlns:a=\"" + kLink + "\" xmlns:b=\"" + kLink +
-      "\" b:Doc=\"old\"/></ap:Topic><ap:Topic OId=\"" + kOther +
+      "<ap:Topic OId=\"" + kChild + "\"><cor:Custom Uri=\"" + kLink + "\" Index=\"0\" xmlns:a=\"" +
+      kLink + "\" xmlns:b=\"" + kLink + "\" b:Doc=\"old\"/></ap:Topic><ap:Topic OId=\"" + kOther +
       "\"/></ap:SubTopics></ap:Topic></ap:OneTopic></ap:Map>");
 }
 
@@ -50,9 +49,9 @@ TEST(MapAttributes, SetInRunsAndAcrossTopicsLandOnce) {
     const char* value;
   };
   const Step steps[] = {
-      {kCentral, "Doc", "one"}, {kCentral, "Doc", "two"},  {kCentral, "View", "v"},
-      {kChild, "Doc", "three"}, {kChild, "Doc", "four"},   {kOther, "Doc", "five"},
-      {kOther, "View", "w"},    {kOther, "Doc", "six"},    {"", "Level", "map"},
+      {kCentral, "Doc", "one"},   {kCentral, "Doc", "two"}, {kCentral, "View", "v"},
+      {kChild, "Doc", "three"},   {kChild, "Doc", "four"},  {kOther, "Doc", "five"},
+      {kOther, "View", "w"},      {kOther, "Doc", "six"},   {"", "Level", "map"},
       {kCentral, "Doc", "seven"},
   };
   for (const Step& step : steps) map.SetAttribute(step.oid, kLink, step.name, step.value);
@@ -124,9 +123,11 @@ TEST(MapDateTest, XsdTextsOfEveryShape) {
 // change still reads as its own, also after a rebase keeps some of them.
 TEST(MapChangeLogTest, SharedTextsReadAsTheirOwn) {
   MapChangeLog log;
-  const std::pair<const char*, const char*> made[] = {
-      {"t1", "title"}, {"t1", "attribute Doc"}, {"t2", "attribute Doc"}, {"", "author"},
-      {"t1", "title"}};
+  const std::pair<const char*, const char*> made[] = {{"t1", "title"},
+                                                      {"t1", "attribute Doc"},
+                                                      {"t2", "attribute Doc"},
+                                                      {"", "author"},
+                                                      {"t1", "title"}};
   int applied = 0;
   for (const auto& [topic, what] : made) {
     log.push_back({std::string(topic), std::string(what), [&applied](Map&) { ++applied; }});
