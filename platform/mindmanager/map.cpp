@@ -401,38 +401,6 @@ void Map::Index() {
   (void)topic_count;
 }
 
-namespace {
-
-// Serialises into one string, or into blocks of a fixed size that are never
-// copied again (a map of many topics is tens of megabytes of XML).
-class XmlBlockWriter : public pugi::xml_writer {
- public:
-  explicit XmlBlockWriter(std::size_t block) : block_(block) {}
-  void write(const void* data, std::size_t size) override {
-    const char* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-      if (blocks_.empty() || blocks_.back().size() == block_) {
-        blocks_.emplace_back();
-        blocks_.back().reserve(block_);
-      }
-      std::string& last = blocks_.back();
-      std::size_t take = std::min(size, block_ - last.size());
-      last.append(bytes, take);
-      bytes += take;
-      size -= take;
-    }
-  }
-  std::vector<std::string>& Blocks() { return blocks_; }
-
- private:
-  std::size_t block_;
-  std::vector<std::string> blocks_;
-};
-
-constexpr std::size_t kXmlBlock = 1u << 20;
-
-}  // namespace
-
 std::string Map::DocumentXml() const {
   struct StringWriter : pugi::xml_writer {
     std::string xml;
@@ -445,9 +413,24 @@ std::string Map::DocumentXml() const {
 }
 
 std::string Map::Save() const {
-  XmlBlockWriter writer(kXmlBlock);
-  doc_->save(writer, "", pugi::format_raw, pugi::encoding_utf8);
-  return archive_.ToBytesWith(writer.Blocks());
+  // The XML is written twice, never held whole: once counted, for the size
+  // the archive's headers need first, and once into the archive.
+  struct Counter : pugi::xml_writer {
+    void write(const void*, std::size_t size) override { bytes += size; }
+    std::uint64_t bytes = 0;
+  } counter;
+  doc_->save(counter, "", pugi::format_raw, pugi::encoding_utf8);
+  return archive_.ToBytesStreaming(
+      counter.bytes, [this](const std::function<void(std::string_view)>& put) {
+        struct Writer : pugi::xml_writer {
+          explicit Writer(const std::function<void(std::string_view)>& to) : put(to) {}
+          void write(const void* data, std::size_t size) override {
+            put(std::string_view(static_cast<const char*>(data), size));
+          }
+          const std::function<void(std::string_view)>& put;
+        } writer(put);
+        doc_->save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+      });
 }
 
 // ------------------------------------------------------------------ nodes

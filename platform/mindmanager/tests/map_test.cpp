@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/mindmanager/map_change_log.h"
+#include "platform/mindmanager/mmap_archive.h"
+#include "shared/automation_error.h"
 
 namespace rv::mm {
 namespace {
@@ -117,6 +121,54 @@ TEST(MapDateTest, XsdTextsOfEveryShape) {
   }
   EXPECT_EQ(DateTimeToXsd(DateTime{noon}), "2024-02-29T12:00:00");
   EXPECT_EQ(DateTimeToXsd(DateTime{45351.0 + 86399.6 / 86400.0}), "2024-03-01T00:00:00");
+}
+
+// A map saved with its XML streamed into the archive reads back the same,
+// in an archive of the form it always had (no ZIP64 headers: version 2.0
+// is needed to extract Document.xml, the first entry).
+TEST(MapSave, StreamedXmlReadsBackInTheUsualArchive) {
+  Map map = Map::Create("central");
+  const std::string long_text(700 * 1024, 'x');  // several blocks of the stream
+  for (int i = 0; i < 4; ++i) map.AddSubTopic(map.CentralTopic(), long_text + std::to_string(i));
+  for (int i = 0; i < 2000; ++i) map.AddSubTopic(map.CentralTopic(), "topic " + std::to_string(i));
+  std::string saved = map.Save();
+  ASSERT_GT(saved.size(), 30u);
+  ASSERT_EQ(saved.compare(0, 4, "PK\x03\x04"), 0);
+  EXPECT_EQ(static_cast<unsigned char>(saved[4]) | static_cast<unsigned char>(saved[5]) << 8, 20);
+  EXPECT_EQ(saved.compare(30, 12, "Document.xml"), 0);
+  EXPECT_EQ(Map::Load(saved).DocumentXml(), map.DocumentXml());
+}
+
+// A writer that fails, or writes other than it announced, fails the build
+// with its own error; nothing half written comes back.
+TEST(MapSave, FailingXmlWriterFailsTheArchive) {
+  MmapArchive archive = Map::Create("c").Archive();
+  const std::string block(300 * 1024, 'a');
+  struct Case {
+    const char* name;
+    std::uint64_t size;
+    int blocks;
+    bool throws;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"throws after blocks", 10 * block.size(), 6, true, "disk gone"},
+      {"throws at once", 100, 0, true, "disk gone"},
+      {"writes less", 10 * block.size(), 3, false, "changed its size"},
+      {"writes more", block.size(), 2, false, "changed its size"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      archive.ToBytesStreaming(c.size, [&](const std::function<void(std::string_view)>& put) {
+        for (int i = 0; i < c.blocks; ++i) put(block);
+        if (c.throws) throw AutomationError(error_number::kFileAccess, "disk gone");
+      });
+      ADD_FAILURE() << "no error";
+    } catch (const AutomationError& error) {
+      EXPECT_NE(error.Description().find(c.message), std::string::npos) << error.Description();
+    }
+  }
 }
 
 // The log shares the topic and description texts between its changes; each
