@@ -924,13 +924,16 @@ void Map::SetTask(const std::string& oid, const TaskFields& task) {
     return;
   }
   if (!element) element = EnsureChild(topic, "Task");
+  // One look per attribute; a value that stays is not written again (a
+  // task is set one field at a time, each time all of it).
   auto set = [&](const char* name, const std::string& value, bool present) {
+    pugi::xml_attribute a = element.attribute(name);
     if (!present) {
-      element.remove_attribute(name);
+      if (a) element.remove_attribute(a);
       return;
     }
-    if (!element.attribute(name)) element.append_attribute(name);
-    element.attribute(name).set_value(value.c_str());
+    if (!a) a = element.append_attribute(name);
+    if (value != a.value()) a.set_value(value.c_str());
   };
   set("TaskPriority", "urn:mindjet:Prio" + std::to_string(task.priority), task.priority > 0);
   set("DurationHours", std::to_string(task.duration_days * 8), task.duration_days > 0);
