@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/windows/notes_com.h"  // MemberName
+#include "platform/bridge/member_names.h"
 
 namespace rv::win {
+
+using bridge::MemberName;
 
 struct ProbeResult {
   std::string type;

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/bridge/member_names.h"
 #include "platform/windows/dispatch.h"
-#include "platform/windows/notes_com.h"  // MemberName
 #include "shared/mindmanager_component.h"
 
 namespace rv::win {
@@ -21,6 +21,6 @@ inline constexpr const char* kProgIdMindManager = "MindManager.Application";
 std::shared_ptr<MindManagerApplication> WrapMindManagerApplication(ComObject application);
 
 // The object names (type, member) the MindManager binding calls.
-const std::vector<MemberName>& MindManagerMemberNames();
+using bridge::MindManagerMemberNames;
 
 }  // namespace rv::win

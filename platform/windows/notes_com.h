@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bridge/member_names.h"
 #include "platform/windows/dispatch.h"
 #include "shared/notes_component.h"
 
@@ -20,10 +21,7 @@ std::shared_ptr<NotesAutomationObject> WrapNotesObject(const std::string& prog_i
                                                        ComObject object);
 
 // The object names (type, member) the Notes bindings call, for the probe.
-struct MemberName {
-  const char* type;
-  const char* member;
-};
-const std::vector<MemberName>& NotesMemberNames();
+using bridge::MemberName;
+using bridge::NotesMemberNames;
 
 }  // namespace rv::win

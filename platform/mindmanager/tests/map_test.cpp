@@ -1,7 +1,9 @@
-#include "platform/mindmanager/map.h"
+// The map's own work: its XML saved whole at any size, its attributes set in
+// runs, and its dates across the epoch.
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -9,12 +11,52 @@
 #include <utility>
 #include <vector>
 
-#include "platform/mindmanager/map_change_log.h"
+#include "platform/mindmanager/map.h"
 #include "platform/mindmanager/mmap_archive.h"
 #include "shared/automation_error.h"
+#include "shared/value.h"
 
 namespace rv::mm {
 namespace {
+
+// A map's XML is streamed into the archive in blocks: maps on both sides of
+// a block's size, and across several, come back byte for byte.
+TEST(MapSave, DocumentXmlOfAnySizeComesBackWhole) {
+  for (std::size_t topics : {0u, 1u, 2500u, 9000u}) {
+    SCOPED_TRACE(topics);
+    Map map = Map::Create("Central");
+    for (std::size_t i = 0; i < topics; ++i) {
+      map.AddSubTopic(map.CentralTopic(), "Topic " + std::to_string(i) + std::string(300, 'x'));
+    }
+    std::string xml = map.DocumentXml();
+    Map again = Map::Load(map.Save());
+    EXPECT_EQ(again.DocumentXml(), xml);
+    EXPECT_EQ(again.TopicCount(), topics + 1);
+  }
+}
+
+TEST(MapDateTest, XsdDatesAcrossTheEpoch) {
+  struct Case {
+    double serial;
+    const char* xsd;
+  };
+  const Case cases[] = {
+      {0.0, "1899-12-30T00:00:00"},       {1.5, "1899-12-31T12:00:00"},
+      {-1.25, "1899-12-29T06:00:00"},     {-1.0, "1899-12-29T00:00:00"},
+      {61.0, "1900-03-01T00:00:00"},      {45351.75, "2024-02-29T18:00:00"},
+      {-109512.5, "1600-02-29T12:00:00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.xsd);
+    EXPECT_EQ(DateTimeToXsd(DateTime{c.serial}), c.xsd);
+    auto back = XsdToDateTime(c.xsd);
+    ASSERT_TRUE(back);
+    EXPECT_NEAR(back->serial, c.serial, 1e-9);
+  }
+  // 24:00 is the start of the next day, before the epoch too.
+  EXPECT_NEAR(XsdToDateTime("1899-12-29T24:00:00")->serial, 0.0, 1e-9);
+  EXPECT_NEAR(XsdToDateTime("2024-02-29T24:00:00")->serial, 45352.0, 1e-9);
+}
 
 constexpr const char* kLink = "urn:example:link";
 const std::string kCentral = "AAAAAAAAAAAAAAAAAAAAAA==";
@@ -169,42 +211,6 @@ TEST(MapSave, FailingXmlWriterFailsTheArchive) {
       EXPECT_NE(error.Description().find(c.message), std::string::npos) << error.Description();
     }
   }
-}
-
-// The log shares the topic and description texts between its changes; each
-// change still reads as its own, also after a rebase keeps some of them.
-TEST(MapChangeLogTest, SharedTextsReadAsTheirOwn) {
-  MapChangeLog log;
-  const std::pair<const char*, const char*> made[] = {{"t1", "title"},
-                                                      {"t1", "attribute Doc"},
-                                                      {"t2", "attribute Doc"},
-                                                      {"", "author"},
-                                                      {"t1", "title"}};
-  int applied = 0;
-  for (const auto& [topic, what] : made) {
-    log.push_back({std::string(topic), std::string(what), [&applied](Map&) { ++applied; }});
-  }
-  ASSERT_EQ(log.size(), 5u);
-  std::vector<std::pair<std::string, std::string>> read;
-  std::vector<MapChange> kept;
-  for (MapChange& change : log) {
-    read.emplace_back(change.topic, change.what);
-    if (!change.topic.empty()) kept.push_back(std::move(change));
-  }
-  EXPECT_EQ(read, (std::vector<std::pair<std::string, std::string>>{{"t1", "title"},
-                                                                    {"t1", "attribute Doc"},
-                                                                    {"t2", "attribute Doc"},
-                                                                    {"", "author"},
-                                                                    {"t1", "title"}}));
-  log = std::move(kept);
-  ASSERT_EQ(log.size(), 4u);
-  EXPECT_EQ(log.back().topic, std::string("t1"));
-  EXPECT_EQ(log.back().what, std::string("title"));
-  Map map = Map::Create("c");
-  for (MapChange& change : log) change.apply(map);
-  EXPECT_EQ(applied, 4);
-  log.clear();
-  EXPECT_TRUE(log.empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/windows/mindmanager_com.h"
+#include "platform/windows/notes_com.h"
 
 namespace rv::win {
 namespace {
