@@ -585,6 +585,61 @@ void Map::DeleteTopic(const std::string& oid) {
   RemoveSubtreeReferences(gone);
 }
 
+void Map::CopyTopicFrom(const Map& from, const std::string& parent, const std::string& oid) {
+  auto found = from.topics_.find(oid);
+  if (found == from.topics_.end()) return;
+  pugi::xml_node target = Node(parent);
+  // The copy keeps the prefixes it was written with: they must mean here
+  // what they meant there.
+  bool same = from.ap_ == ap_ && from.cor_ == cor_;
+  pugi::xml_node root = doc_->document_element();
+  for (pugi::xml_attribute a : from.doc_->document_element().attributes()) {
+    if (!same) break;
+    if (std::strncmp(a.name(), "xmlns", 5) == 0) {
+      same = std::strcmp(root.attribute(a.name()).value(), a.value()) == 0;
+    }
+  }
+  if (!same) {
+    throw AutomationError(error_number::kInvalidCall,
+                          "The map's namespaces are spelt differently now");
+  }
+  std::string topic_name = Qn("Topic");
+  std::vector<pugi::xml_node> stack{found->second};
+  while (!stack.empty()) {
+    pugi::xml_node node = stack.back();
+    stack.pop_back();
+    if (topic_name == node.name() && topics_.count(node.attribute("OId").value())) {
+      throw AutomationError(
+          error_number::kInvalidCall,
+          std::string("The topic identifier '") + node.attribute("OId").value() + "' is taken");
+    }
+    for (pugi::xml_node child : node.children()) {
+      if (child.type() == pugi::node_element) stack.push_back(child);
+    }
+  }
+  pugi::xml_node copy = EnsureChild(target, "SubTopics").append_copy(found->second);
+  auto take_entry = [&](std::string_view uri) {
+    if (uri.rfind("mmarch://", 0) != 0) return;
+    std::string name(uri.substr(9));
+    if (archive_.Find(name)) return;
+    if (const ArchiveEntry* entry = from.archive_.Find(name)) archive_.Put(name, entry->bytes);
+  };
+  stack.assign(1, copy);
+  while (!stack.empty()) {
+    pugi::xml_node node = stack.back();
+    stack.pop_back();
+    if (topic_name == node.name()) topics_.emplace(node.attribute("OId").value(), node);
+    for (pugi::xml_attribute a : node.attributes()) take_entry(a.value());
+    for (pugi::xml_node child : node.children()) {
+      if (child.type() == pugi::node_element) {
+        stack.push_back(child);
+      } else if (child.type() == pugi::node_pcdata) {
+        take_entry(child.value());
+      }
+    }
+  }
+}
+
 void Map::RemoveSubtreeReferences(const std::vector<std::string>& gone) {
   spot_.reset();
   std::unordered_set<std::string> dead(gone.begin(), gone.end());

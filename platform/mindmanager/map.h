@@ -88,6 +88,12 @@ class Map {
   std::string AddSubTopic(const std::string& oid, const std::string& text,
                           const std::string& new_oid = "");
   void DeleteTopic(const std::string& oid);
+  // Copies the topic `oid` of `from` with all below it, and the archive
+  // entries they refer to, as the last subtopic of `parent`: what
+  // AddSubTopic made it, with everything done to it since. Nothing when
+  // `from` has no such topic; throws when one of its identifiers is taken
+  // here or the two maps spell their namespaces differently.
+  void CopyTopicFrom(const Map& from, const std::string& parent, const std::string& oid);
   // Depth-first, the central topic first.
   std::vector<std::string> AllTopics() const;
 

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/desktop/desktop.h"
@@ -53,8 +54,13 @@ struct DocumentState {
   // program's uncommitted changes applied again.
   Map& Loaded();
   // Applies a change to the map and keeps it for the commit; a change that
-  // throws is not kept.
+  // throws is not kept. A change to a topic this program added since its
+  // last commit is kept by its description only: the topic goes over whole.
   void Edit(std::string topic, std::string what, std::function<void(Map&)> apply);
+  // Adds a subtopic with the identifier chosen for it. Until the commit the
+  // topic is this program's alone, so it goes onto another program's newer
+  // copy whole, as it is in this program's map then, with all below it.
+  void AddTopic(const std::string& parent, const std::string& text, const std::string& oid);
   bool Dirty() const { return !changes.empty(); }
   // Writes the changes into the newest working copy. The caller holds the
   // lock of application.xml, which every commit takes.
@@ -73,6 +79,8 @@ struct DocumentState {
   // there (or that fails there) is dropped and reported in the journal and
   // on stderr, never brought back.
   void Rebase(std::string newest, desktop::FileStamp stamp);
+
+  std::unordered_set<std::string> added_;  // topics this program added since its last commit
 };
 
 class StandinDocument final : public MindManagerDocument,
