@@ -8,14 +8,13 @@ const std::string& SharedText::Empty() {
 }
 
 void MapChangeLog::push_back(MapChange change) {
-  if (!changes_.empty() && change.topic.text_) {
+  if (!changes_.empty() && change.topic.rep_) {
     const SharedText& last = changes_.back().topic;
-    if (last.text_ && *last.text_ == *change.topic.text_) change.topic.text_ = last.text_;
+    if (last.rep_ && last.rep_->text == change.topic.rep_->text) change.topic = last;
   }
-  if (change.what.text_) {
-    auto [found, added] =
-        descriptions_.try_emplace(std::string_view(*change.what.text_), change.what.text_);
-    if (!added) change.what.text_ = found->second;
+  if (change.what.rep_) {
+    auto [found, added] = descriptions_.try_emplace(change.what.str(), change.what);
+    if (!added) change.what = found->second;
   }
   changes_.push_back(std::move(change));
 }
