@@ -57,7 +57,7 @@ windows-deps:
 windows: windows-deps
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
-	sh tools/windows/check_imports.sh i686-w64-mingw32-objdump build/windows/bin/*.exe
+	sh tools/windows/check_imports.sh i686-w64-mingw32-objdump build/windows/bin/*.exe build/windows/bin/*.dll
 
 installer: windows
 	cmake --build --preset windows --target installer

@@ -119,6 +119,16 @@ class TypeBuilder {
     };
     return *this;
   }
+  // A method or a property get that is given the object's own pointer, so
+  // that what it hands out can keep the object alive.
+  using SharedGetter = std::function<BridgeValue(const std::shared_ptr<T>&, Call&)>;
+  TypeBuilder& GetShared(const std::string& name, SharedGetter getter) {
+    shared_getters_.emplace_back(name, getter);
+    Slot(name).get = [getter](const std::any& self, Call& call) {
+      return getter(std::any_cast<const std::shared_ptr<T>&>(self), call);
+    };
+    return *this;
+  }
   TypeBuilder& Put(const std::string& name, Setter setter) {
     setters_.emplace_back(name, setter);
     Slot(name).put = [setter](const std::any& self, Call& call) {
@@ -138,6 +148,12 @@ class TypeBuilder {
       typename TypeBuilder<Base>::Setter setter = member.second;
       Put(member.first, [setter](T& self, Call& call) { setter(self, call); });
     }
+    for (const auto& member : base.SharedGetters()) {
+      typename TypeBuilder<Base>::SharedGetter getter = member.second;
+      GetShared(member.first, [getter](const std::shared_ptr<T>& self, Call& call) {
+        return getter(std::shared_ptr<Base>(self), call);
+      });
+    }
     info_.bases[std::type_index(typeid(Base))] = [](const std::any& self) {
       return std::any(std::shared_ptr<Base>(std::any_cast<const std::shared_ptr<T>&>(self)));
     };
@@ -145,6 +161,9 @@ class TypeBuilder {
   }
 
   const std::vector<std::pair<std::string, Getter>>& Getters() const { return getters_; }
+  const std::vector<std::pair<std::string, SharedGetter>>& SharedGetters() const {
+    return shared_getters_;
+  }
   const std::vector<std::pair<std::string, Setter>>& Setters() const { return setters_; }
 
  private:
@@ -152,6 +171,7 @@ class TypeBuilder {
 
   TypeInfo& info_;
   std::vector<std::pair<std::string, Getter>> getters_;
+  std::vector<std::pair<std::string, SharedGetter>> shared_getters_;
   std::vector<std::pair<std::string, Setter>> setters_;
 };
 

@@ -114,6 +114,7 @@ const std::vector<MemberName> kMindManagerMembers = {
     {"Document", "CentralTopic"},
     {"Document", "Selection"},
     {"Document", "TopicByGuid"},
+    {"Document", "TopicsWithAttribute"},
     {"Document", "HasAttributes"},
     {"Document", "Attributes"},
     {"Document", "Author"},

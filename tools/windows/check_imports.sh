@@ -8,7 +8,8 @@ objdump=$1
 shift
 # Windows' own DLLs a program of ours may load (compared in lower case).
 allowed=" advapi32.dll comctl32.dll comdlg32.dll crypt32.dll gdi32.dll kernel32.dll msvcrt.dll"
-allowed="$allowed ole32.dll oleaut32.dll shell32.dll shlwapi.dll user32.dll uxtheme.dll version.dll "
+allowed="$allowed ole32.dll oleaut32.dll shell32.dll shlwapi.dll user32.dll uxtheme.dll version.dll"
+allowed="$allowed ws2_32.dll "
 
 status=0
 for program in "$@"; do

@@ -193,5 +193,40 @@ TEST_F(BridgeSession, ObjectArgumentsAreCheckedAndReleased) {
   EXPECT_EQ(Send(Op::kInvoke, "", circle, same_as).error_number, 13);
 }
 
+// A member that is given the object's own pointer, inherited by a derived
+// type: it gets the derived object, seen as its base.
+TEST(BridgeTypes, MembersGivenTheirObjectsPointerAreInheritedToo) {
+  Registry registry;
+  auto& shape = registry.Declare<Shape>("Shape");
+  shape.Get("Name", [](Shape& s, Call&) { return BridgeValue(s.name); });
+  shape.Put("Name", [](Shape& s, Call& call) { s.name = call.Text(0); });
+  shape.GetShared("Itself",
+                  [](const std::shared_ptr<Shape>& s, Call& call) { return call.Return(s); });
+  registry.Declare<Circle>("Circle").Inherit(shape);
+  registry.AddCreator("Test.Circle",
+                      [](Call& call, bool) { return call.Return(std::make_shared<Circle>()); });
+  PathMapper paths;
+  Session session(registry, "secret", paths);
+  ASSERT_TRUE(session.Handle(Ask(Op::kHello, "secret")).ok);
+  Reply created = session.Handle(Ask(Op::kCreate, "Test.Circle"));
+  ASSERT_TRUE(created.ok);
+  std::uint32_t circle = created.value.AsObject().handle;
+  auto invoke = [&](std::uint32_t handle, const char* member, CallKind kind, BridgeList args) {
+    Request resolve = Ask(Op::kResolve, member);
+    resolve.handle = handle;
+    Reply id = session.Handle(resolve);
+    EXPECT_TRUE(id.ok) << member;
+    Request request{Op::kInvoke, "",    handle,         id.ok ? id.value.AsInteger() : 0,
+                    kind,        false, std::move(args)};
+    return session.Handle(request);
+  };
+  Reply itself = invoke(circle, "Itself", CallKind::kGet, {});
+  ASSERT_TRUE(itself.ok) << itself.error_text;
+  std::uint32_t same = itself.value.AsObject().handle;
+  EXPECT_NE(same, circle);
+  EXPECT_TRUE(invoke(same, "Name", CallKind::kPut, {BridgeValue("ring")}).ok);
+  EXPECT_EQ(invoke(circle, "Name", CallKind::kGet, {}).value, BridgeValue("ring"));
+}
+
 }  // namespace
 }  // namespace rv::bridge
