@@ -1,4 +1,4 @@
-// The topic tree: finding and placing elements, and adding, deleting, copying and naming topics.
+// The topic tree: finding and placing elements; adding, deleting and copying topics; their titles.
 
 #include "platform/mindmanager/map.h"
 
