@@ -191,13 +191,73 @@ std::string DateTimeToXsd(DateTime value) {
     seconds -= 86400;
   }
   CivilDate date = CivilDateOf(day);
+  if (date.year >= 0 && date.year <= 9999) {
+    // The usual case without printf: an import writes two dates per field.
+    char text[20];
+    auto put = [&](int at, long long number, int digits) {
+      for (int i = digits - 1; i >= 0; --i, number /= 10) text[at + i] = '0' + number % 10;
+    };
+    put(0, date.year, 4);
+    text[4] = '-';
+    put(5, date.month, 2);
+    text[7] = '-';
+    put(8, date.day, 2);
+    text[10] = 'T';
+    put(11, seconds / 3600, 2);
+    text[13] = ':';
+    put(14, seconds / 60 % 60, 2);
+    text[16] = ':';
+    put(17, seconds % 60, 2);
+    return std::string(text, 19);
+  }
   char text[96];  // room for any year the compiler cannot rule out
   std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02ld:%02ld:%02ld", date.year, date.month,
                 date.day, seconds / 3600, seconds / 60 % 60, seconds % 60);
   return text;
 }
 
+namespace {
+
+// "2024-03-01T08:30:00" and "2024-03-01", with nothing or a zone after
+// them: read without sscanf. Anything else is left to the full reader.
+std::optional<DateTime> PlainXsdToDateTime(std::string_view t) {
+  auto digits = [&](std::size_t at, std::size_t count, unsigned& out) {
+    out = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+      if (t[i] < '0' || t[i] > '9') return false;
+      out = out * 10 + static_cast<unsigned>(t[i] - '0');
+    }
+    return true;
+  };
+  unsigned y = 0, m = 0, d = 0, hh = 0, mm = 0, ss = 0;
+  bool with_time = t.size() >= 19 && t[10] == 'T';
+  if (with_time ? t.size() > 19 && t[19] != 'Z' && t[19] != '+' && t[19] != '-' : t.size() != 10) {
+    return std::nullopt;
+  }
+  if (t.size() < 10 || !digits(0, 4, y) || t[4] != '-' || !digits(5, 2, m) || t[7] != '-' ||
+      !digits(8, 2, d)) {
+    return std::nullopt;
+  }
+  if (with_time && (!digits(11, 2, hh) || t[13] != ':' || !digits(14, 2, mm) || t[16] != ':' ||
+                    !digits(17, 2, ss))) {
+    return std::nullopt;
+  }
+  if (y < 100 || m < 1 || m > 12 || d < 1 || d > 31 || hh > 24 || mm > 59 || ss >= 61) {
+    return std::nullopt;
+  }
+  long long day = SerialDayOf(y, static_cast<int>(m), static_cast<int>(d));
+  double seconds = hh * 3600.0 + mm * 60.0 + ss;
+  if (seconds >= 86400.0) {  // 24:00:00 is the start of the next day
+    ++day;
+    seconds -= 86400.0;
+  }
+  return DateTime{JoinSerial(day, seconds / 86400.0)};
+}
+
+}  // namespace
+
 std::optional<DateTime> XsdToDateTime(std::string_view text) {
+  if (std::optional<DateTime> plain = PlainXsdToDateTime(text)) return plain;
   std::string t = Trimmed(text);
   long y = 0;
   unsigned m = 0, d = 0, hh = 0, mm = 0;
@@ -250,6 +310,7 @@ Map Map::Create(const std::string& central_title) {
 }
 
 void Map::Parse(std::string xml) {
+  spot_.reset();
   doc_ = std::make_unique<pugi::xml_document>();
   pugi::xml_parse_result result =
       doc_->load_buffer(xml.data(), xml.size(),
@@ -340,38 +401,6 @@ void Map::Index() {
   (void)topic_count;
 }
 
-namespace {
-
-// Serialises into one string, or into blocks of a fixed size that are never
-// copied again (a map of many topics is tens of megabytes of XML).
-class XmlBlockWriter : public pugi::xml_writer {
- public:
-  explicit XmlBlockWriter(std::size_t block) : block_(block) {}
-  void write(const void* data, std::size_t size) override {
-    const char* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-      if (blocks_.empty() || blocks_.back().size() == block_) {
-        blocks_.emplace_back();
-        blocks_.back().reserve(block_);
-      }
-      std::string& last = blocks_.back();
-      std::size_t take = std::min(size, block_ - last.size());
-      last.append(bytes, take);
-      bytes += take;
-      size -= take;
-    }
-  }
-  std::vector<std::string>& Blocks() { return blocks_; }
-
- private:
-  std::size_t block_;
-  std::vector<std::string> blocks_;
-};
-
-constexpr std::size_t kXmlBlock = 1u << 20;
-
-}  // namespace
-
 std::string Map::DocumentXml() const {
   struct StringWriter : pugi::xml_writer {
     std::string xml;
@@ -384,9 +413,24 @@ std::string Map::DocumentXml() const {
 }
 
 std::string Map::Save() const {
-  XmlBlockWriter writer(kXmlBlock);
-  doc_->save(writer, "", pugi::format_raw, pugi::encoding_utf8);
-  return archive_.ToBytesWith(writer.Blocks());
+  // The XML is written twice, never held whole: once counted, for the size
+  // the archive's headers need first, and once into the archive.
+  struct Counter : pugi::xml_writer {
+    void write(const void*, std::size_t size) override { bytes += size; }
+    std::uint64_t bytes = 0;
+  } counter;
+  doc_->save(counter, "", pugi::format_raw, pugi::encoding_utf8);
+  return archive_.ToBytesStreaming(
+      counter.bytes, [this](const std::function<void(std::string_view)>& put) {
+        struct Writer : pugi::xml_writer {
+          explicit Writer(const std::function<void(std::string_view)>& to) : put(to) {}
+          void write(const void* data, std::size_t size) override {
+            put(std::string_view(static_cast<const char*>(data), size));
+          }
+          const std::function<void(std::string_view)>& put;
+        } writer(put);
+        doc_->save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+      });
 }
 
 // ------------------------------------------------------------------ nodes
@@ -533,6 +577,7 @@ void Map::DeleteTopic(const std::string& oid) {
     }
   }
   pugi::xml_node parent = node.parent();
+  spot_.reset();
   parent.remove_child(node);
   if (!parent.child(topic.c_str()) && parent != doc_->document_element()) {
     parent.parent().remove_child(parent);  // no empty SubTopics left behind
@@ -540,7 +585,63 @@ void Map::DeleteTopic(const std::string& oid) {
   RemoveSubtreeReferences(gone);
 }
 
+void Map::CopyTopicFrom(const Map& from, const std::string& parent, const std::string& oid) {
+  auto found = from.topics_.find(oid);
+  if (found == from.topics_.end()) return;
+  pugi::xml_node target = Node(parent);
+  // The copy keeps the prefixes it was written with: they must mean here
+  // what they meant there.
+  bool same = from.ap_ == ap_ && from.cor_ == cor_;
+  pugi::xml_node root = doc_->document_element();
+  for (pugi::xml_attribute a : from.doc_->document_element().attributes()) {
+    if (!same) break;
+    if (std::strncmp(a.name(), "xmlns", 5) == 0) {
+      same = std::strcmp(root.attribute(a.name()).value(), a.value()) == 0;
+    }
+  }
+  if (!same) {
+    throw AutomationError(error_number::kInvalidCall,
+                          "The map's namespaces are spelt differently now");
+  }
+  std::string topic_name = Qn("Topic");
+  std::vector<pugi::xml_node> stack{found->second};
+  while (!stack.empty()) {
+    pugi::xml_node node = stack.back();
+    stack.pop_back();
+    if (topic_name == node.name() && topics_.count(node.attribute("OId").value())) {
+      throw AutomationError(
+          error_number::kInvalidCall,
+          std::string("The topic identifier '") + node.attribute("OId").value() + "' is taken");
+    }
+    for (pugi::xml_node child : node.children()) {
+      if (child.type() == pugi::node_element) stack.push_back(child);
+    }
+  }
+  pugi::xml_node copy = EnsureChild(target, "SubTopics").append_copy(found->second);
+  auto take_entry = [&](std::string_view uri) {
+    if (uri.rfind("mmarch://", 0) != 0) return;
+    std::string name(uri.substr(9));
+    if (archive_.Find(name)) return;
+    if (const ArchiveEntry* entry = from.archive_.Find(name)) archive_.Put(name, entry->bytes);
+  };
+  stack.assign(1, copy);
+  while (!stack.empty()) {
+    pugi::xml_node node = stack.back();
+    stack.pop_back();
+    if (topic_name == node.name()) topics_.emplace(node.attribute("OId").value(), node);
+    for (pugi::xml_attribute a : node.attributes()) take_entry(a.value());
+    for (pugi::xml_node child : node.children()) {
+      if (child.type() == pugi::node_element) {
+        stack.push_back(child);
+      } else if (child.type() == pugi::node_pcdata) {
+        take_entry(child.value());
+      }
+    }
+  }
+}
+
 void Map::RemoveSubtreeReferences(const std::vector<std::string>& gone) {
+  spot_.reset();
   std::unordered_set<std::string> dead(gone.begin(), gone.end());
   // Relationships and selections that pointed into the removed topics go too,
   // so the saved map keeps no dangling reference.
@@ -878,13 +979,16 @@ void Map::SetTask(const std::string& oid, const TaskFields& task) {
     return;
   }
   if (!element) element = EnsureChild(topic, "Task");
+  // One look per attribute; a value that stays is not written again (a
+  // task is set one field at a time, each time all of it).
   auto set = [&](const char* name, const std::string& value, bool present) {
+    pugi::xml_attribute a = element.attribute(name);
     if (!present) {
-      element.remove_attribute(name);
+      if (a) element.remove_attribute(a);
       return;
     }
-    if (!element.attribute(name)) element.append_attribute(name);
-    element.attribute(name).set_value(value.c_str());
+    if (!a) a = element.append_attribute(name);
+    if (value != a.value()) a.set_value(value.c_str());
   };
   set("TaskPriority", "urn:mindjet:Prio" + std::to_string(task.priority), task.priority > 0);
   set("DurationHours", std::to_string(task.duration_days * 8), task.duration_days > 0);
@@ -923,6 +1027,16 @@ void Map::SetAttribute(const std::string& oid, const std::string& namespace_uri,
   if (namespace_uri.empty()) {
     throw AutomationError(error_number::kInvalidCall, "An attribute namespace must not be empty");
   }
+  if (spot_ && spot_->oid == oid && spot_->uri == namespace_uri) {
+    spot_->qname.assign(spot_->prefix).append(name);
+    if (pugi::xml_attribute a = spot_->custom.attribute(spot_->qname.c_str())) {
+      a.set_value(value.c_str());
+    } else {
+      spot_->custom.append_attribute(spot_->qname.c_str()).set_value(value.c_str());
+    }
+    return;
+  }
+  spot_.reset();
   pugi::xml_node custom = EnsureCustom(Owner(oid), namespace_uri);
   std::string prefix;
   for (pugi::xml_attribute a : custom.attributes()) {
@@ -937,6 +1051,7 @@ void Map::SetAttribute(const std::string& oid, const std::string& namespace_uri,
     if (qname.substr(colon + 1) == name &&
         ResolvePrefix(custom, qname.substr(0, colon)) == namespace_uri) {
       a.set_value(value.c_str());
+      spot_ = SpotOf(custom, oid, namespace_uri);
       return;
     }
   }
@@ -947,6 +1062,28 @@ void Map::SetAttribute(const std::string& oid, const std::string& namespace_uri,
     custom.append_attribute(("xmlns:" + prefix).c_str()).set_value(namespace_uri.c_str());
   }
   custom.append_attribute((prefix + ":" + name).c_str()).set_value(value.c_str());
+  spot_ = SpotOf(custom, oid, namespace_uri);
+}
+
+std::optional<Map::AttributeSpot> Map::SpotOf(pugi::xml_node custom, const std::string& oid,
+                                              const std::string& uri) {
+  const char* prefix = nullptr;
+  for (pugi::xml_attribute a : custom.attributes()) {
+    if (std::strncmp(a.name(), "xmlns:", 6) == 0 && uri == a.value()) {
+      prefix = a.name() + 6;
+      break;
+    }
+  }
+  if (!prefix) return std::nullopt;
+  for (pugi::xml_attribute a : custom.attributes()) {
+    std::string_view qname = a.name();
+    std::size_t colon = qname.find(':');
+    if (colon == std::string_view::npos) continue;
+    std::string_view other = qname.substr(0, colon);
+    if (other == "xmlns" || other == prefix) continue;
+    if (ResolvePrefix(custom, other) == uri) return std::nullopt;
+  }
+  return AttributeSpot{oid, uri, custom, std::string(prefix) + ":", {}};
 }
 
 std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>

@@ -88,6 +88,12 @@ class Map {
   std::string AddSubTopic(const std::string& oid, const std::string& text,
                           const std::string& new_oid = "");
   void DeleteTopic(const std::string& oid);
+  // Copies the topic `oid` of `from` with all below it, and the archive
+  // entries they refer to, as the last subtopic of `parent`: what
+  // AddSubTopic made it, with everything done to it since. Nothing when
+  // `from` has no such topic; throws when one of its identifiers is taken
+  // here or the two maps spell their namespaces differently.
+  void CopyTopicFrom(const Map& from, const std::string& parent, const std::string& oid);
   // Depth-first, the central topic first.
   std::vector<std::string> AllTopics() const;
 
@@ -171,12 +177,27 @@ class Map {
   std::string BinEntry(const std::string& stem, const std::string& file_name);
   void RemoveSubtreeReferences(const std::vector<std::string>& gone);
 
+  // Where attributes were last set: an import sets a score of them on one
+  // topic in a row. Only an element whose own declaration binds the
+  // namespace, with no other prefix bound to it there, is remembered; it is
+  // forgotten when nodes that could hold it are removed.
+  struct AttributeSpot {
+    std::string oid;
+    std::string uri;
+    pugi::xml_node custom;
+    std::string prefix;  // with its colon
+    std::string qname;   // room for the names looked up
+  };
+  static std::optional<AttributeSpot> SpotOf(pugi::xml_node custom, const std::string& oid,
+                                             const std::string& uri);
+
   MmapArchive archive_;
   std::unique_ptr<pugi::xml_document> doc_;  // on the heap: node handles survive a move
   std::string ap_;                           // "ap:" as the file spells it
   std::string cor_;                          // "cor:"
   std::string central_;
   std::unordered_map<std::string, pugi::xml_node> topics_;
+  std::optional<AttributeSpot> spot_;
 };
 
 }  // namespace rv::mm

@@ -4,6 +4,8 @@
 // carries (bin/ files, a preview, schema copies), kept byte for byte.
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,10 +30,13 @@ class MmapArchive {
   static MmapArchive FromBytes(std::string_view zip_bytes);
   // The ZIP bytes; Document.xml comes first, the other entries keep their order.
   std::string ToBytes() const;
-  // The same with this Document.xml, given in consecutive parts, in place of
-  // the one held: a map being saved writes its tree once, in blocks that go
-  // into the archive as they are, never joined into one string.
-  std::string ToBytesWith(const std::vector<std::string>& document_xml_parts) const;
+  // The same with the Document.xml of `size` bytes that `write` hands to its
+  // `put` in consecutive parts, in place of the one held. `write` runs on a
+  // thread of its own while the archive compresses what it has put so far:
+  // a map being saved never holds its XML whole. What `write` throws is
+  // thrown here; a writer that puts other than `size` bytes fails the build.
+  using DocumentXmlWriter = std::function<void(const std::function<void(std::string_view)>& put)>;
+  std::string ToBytesStreaming(std::uint64_t size, const DocumentXmlWriter& write) const;
 
   const std::string& DocumentXml() const { return document_xml_; }
   void SetDocumentXml(std::string xml) { document_xml_ = std::move(xml); }
@@ -43,7 +48,9 @@ class MmapArchive {
   void Remove(std::string_view name);
 
  private:
-  std::string Build(const std::vector<std::string_view>& document_xml_parts) const;
+  // Document.xml from `streamed` when given, else from `document_xml`.
+  std::string Build(std::string_view document_xml, std::uint64_t streamed_size,
+                    const DocumentXmlWriter* streamed) const;
 
   std::string document_xml_;
   std::vector<ArchiveEntry> entries_;  // every entry except Document.xml

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/desktop/desktop.h"
@@ -23,20 +24,10 @@
 #include "platform/desktop/state_file.h"
 #include "platform/mindmanager/application_state.h"
 #include "platform/mindmanager/map.h"
+#include "platform/mindmanager/map_change_log.h"
 #include "shared/mindmanager_component.h"
 
 namespace rv::mm {
-
-// One change a program made to a map's content, kept until it is committed.
-// It is applied at once to the program's copy, and again to the newest
-// working copy whenever another program changed the map meanwhile: so two
-// programs on one map lose nothing, as both talk to one live document in
-// MindManager.
-struct MapChange {
-  std::string topic;  // the OId of the topic it changes; "" for the map itself
-  std::string what;   // what it does, for the report when it is dropped
-  std::function<void(Map&)> apply;
-};
 
 // One open map of the stand-in: its entry in application.xml and, once it
 // has been touched, the map itself.
@@ -47,10 +38,10 @@ void WriteWorkingCopy(const std::filesystem::path& file, const std::string& byte
 struct DocumentState {
   DocumentEntry entry;
   std::filesystem::path working_copy;
-  std::unique_ptr<Map> map;        // loaded on first use
-  std::string base;                // the working copy's bytes that `map` stands on
-  desktop::FileStamp base_stamp;   // the working copy's stamp when they were read or written
-  std::vector<MapChange> changes;  // made since then, not yet in the working copy
+  std::unique_ptr<Map> map;       // loaded on first use
+  std::string base;               // the working copy's bytes that `map` stands on
+  desktop::FileStamp base_stamp;  // the working copy's stamp when they were read or written
+  MapChangeLog changes;           // made since then, not yet in the working copy
   desktop::DesktopPaths paths;
   // When the working copy was last looked at for another program's commit,
   // and how many working copies this process had written by then.
@@ -63,8 +54,13 @@ struct DocumentState {
   // program's uncommitted changes applied again.
   Map& Loaded();
   // Applies a change to the map and keeps it for the commit; a change that
-  // throws is not kept.
+  // throws is not kept. A change to a topic this program added since its
+  // last commit is kept by its description only: the topic goes over whole.
   void Edit(std::string topic, std::string what, std::function<void(Map&)> apply);
+  // Adds a subtopic with the identifier chosen for it. Until the commit the
+  // topic is this program's alone, so it goes onto another program's newer
+  // copy whole, as it is in this program's map then, with all below it.
+  void AddTopic(const std::string& parent, const std::string& text, const std::string& oid);
   bool Dirty() const { return !changes.empty(); }
   // Writes the changes into the newest working copy. The caller holds the
   // lock of application.xml, which every commit takes.
@@ -83,6 +79,8 @@ struct DocumentState {
   // there (or that fails there) is dropped and reported in the journal and
   // on stderr, never brought back.
   void Rebase(std::string newest, desktop::FileStamp stamp);
+
+  std::unordered_set<std::string> added_;  // topics this program added since its last commit
 };
 
 class StandinDocument final : public MindManagerDocument,

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -101,11 +102,28 @@ void DocumentState::Adopt(std::unique_ptr<Map> loaded, std::string bytes) {
   base = std::move(bytes);
   base_stamp = desktop::StampOf(working_copy);
   changes.clear();
+  added_.clear();
 }
 
 void DocumentState::Edit(std::string topic, std::string what, std::function<void(Map&)> apply) {
   apply(Loaded());
+  // An import makes some forty changes to each topic it adds: none of them
+  // is kept for more than its description (an import of ten thousand
+  // documents would keep a hundred megabytes of them).
+  if (!topic.empty() && added_.count(topic)) apply = nullptr;
   changes.push_back({std::move(topic), std::move(what), std::move(apply)});
+}
+
+void DocumentState::AddTopic(const std::string& parent, const std::string& text,
+                             const std::string& oid) {
+  Loaded().AddSubTopic(parent, text, oid);
+  std::function<void(Map&)> apply;
+  // A topic added below another one of this program's goes with that one.
+  if (!added_.count(parent)) {
+    apply = [this, parent, oid](Map& fresh) { fresh.CopyTopicFrom(*map, parent, oid); };
+  }
+  added_.insert(oid);
+  changes.push_back({parent, "subtopic " + oid, std::move(apply)});
 }
 
 void DocumentState::Rebase(std::string newest, desktop::FileStamp stamp) {
@@ -119,8 +137,14 @@ void DocumentState::Rebase(std::string newest, desktop::FileStamp stamp) {
   std::vector<Dropped> dropped;
   for (MapChange& change : changes) {
     std::string reason;
+    // A change to a topic of this program's own came with the topic, unless
+    // the program has deleted that topic since.
+    if (!change.apply && !map->HasTopic(change.topic)) continue;
     if (!change.topic.empty() && !fresh.HasTopic(change.topic)) {
       reason = "another program deleted the topic";
+    } else if (!change.apply) {
+      kept.push_back(std::move(change));
+      continue;
     } else {
       try {
         change.apply(fresh);
@@ -138,6 +162,7 @@ void DocumentState::Rebase(std::string newest, desktop::FileStamp stamp) {
   }
   *map = std::move(fresh);  // the same object: references to the map stay valid
   changes = std::move(kept);
+  std::erase_if(added_, [this](const std::string& oid) { return !map->HasTopic(oid); });
   base = std::move(newest);
   base_stamp = stamp;
   desktop::Journal journal(paths.Journal());
@@ -164,6 +189,7 @@ void DocumentState::Commit() {
   base = std::move(bytes);
   base_stamp = desktop::StampOf(working_copy);
   changes.clear();
+  added_.clear();
 }
 
 void DocumentState::WriteEntry() {

@@ -369,8 +369,7 @@ class Topic final : public MindManagerTopic, TopicPart {
     std::string oid;
     do oid = NewOId();
     while (M().HasTopic(oid));
-    Edit("subtopic " + oid,
-         [parent = oid_, text, oid](Map& map) { map.AddSubTopic(parent, text, oid); });
+    state_->AddTopic(oid_, text, oid);
     return std::make_shared<Topic>(state_, oid);
   }
   std::string Style() override { return M().StandinValue(oid_, "Style"); }

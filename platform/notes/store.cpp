@@ -116,18 +116,27 @@ const ClientState& Store::Client() const {
   if (!client_stamp_ || !(*client_stamp_ == stamp)) {
     client_ = ReadClientState(file);
     client_stamp_ = stamp;
+    full_names_.clear();
   }
   return client_;
 }
 
 std::string Store::ServerFullName(const std::string& server) const {
+  const ClientState& client = Client();
+  if (auto found = full_names_.find(server); found != full_names_.end()) return found->second;
   std::string trimmed = Trim(server);
-  if (trimmed.empty()) return "";
-  std::string common = FormsOfName(trimmed).common;
-  for (const std::string& known : Client().servers) {
-    if (EqualsIgnoreCase(FormsOfName(known).common, common)) return FormsOfName(known).canonical;
+  std::string full;
+  if (!trimmed.empty()) {
+    std::string common = FormsOfName(trimmed).common;
+    full = FormsOfName(trimmed).canonical;
+    for (const std::string& known : client.servers) {
+      if (EqualsIgnoreCase(FormsOfName(known).common, common)) {
+        full = FormsOfName(known).canonical;
+        break;
+      }
+    }
   }
-  return FormsOfName(trimmed).canonical;
+  return full_names_.emplace(server, std::move(full)).first->second;
 }
 
 std::string Store::LoadKey(const std::filesystem::path& file) {

@@ -83,6 +83,9 @@ class Store {
   };
   mutable ClientState client_;
   mutable std::optional<FileStamp> client_stamp_;
+  // Full server names worked out from this client state (the import asks
+  // for its database's server once per document).
+  mutable std::map<std::string, std::string> full_names_;
 
   // Read-modify-write of a database file; `change` edits the loaded tree.
   void Rewrite(const std::filesystem::path& file, const std::function<void(DatabaseData&)>& change);

@@ -75,6 +75,38 @@ TEST_F(LiveDocumentTest, EveryKindOfChangeIsAppliedAgainOnTheNewestCopy) {
   EXPECT_TRUE(Journal("mm.change-dropped").empty());
 }
 
+TEST_F(LiveDocumentTest, TopicsAProgramAddedGoOverWholeOntoAnotherProgramsCommit) {
+  StandinApplication program(desktop_.Paths());
+  auto document = program.ActiveDocument();
+  Child(*document, "Meetings")->Delete();
+  Child(*document, "Planning")->Delete();
+  Fill(*document, desktop_.Root());
+  // A topic added, changed and deleted again before the commit leaves nothing.
+  auto passing = document->CentralTopic()->AddSubTopic("Passing");
+  passing->Attributes(kLink)->Set("Doc", "1");
+  passing->AddSubTopic("Below")->SetText("Below it");
+  passing->Delete();
+  {
+    StandinApplication other(desktop_.Paths());
+    other.ActiveDocument()->CentralTopic()->Attributes("urn:other")->Set("Mark", "theirs");
+  }
+  program.Commit();
+
+  StandinApplication reader(desktop_.Paths());
+  auto result = std::dynamic_pointer_cast<StandinDocument>(reader.ActiveDocument());
+  ExpectFilled(*result);
+  EXPECT_EQ(result->CentralTopic()->Attributes("urn:other")->Get("Mark"), "theirs");
+  // The archive entries of the added topic's attachment and custom icon came along.
+  Map& map = result->MapData();
+  std::string child = result->CentralTopic()->SubTopic(1)->Guid();
+  EXPECT_EQ(map.AttachmentBytes(child, 0), "attached bytes");
+  std::size_t bins = 0;
+  for (const ArchiveEntry& entry : map.Archive().Entries())
+    bins += entry.name.rfind("bin/", 0) == 0;
+  EXPECT_EQ(bins, 2u);
+  EXPECT_TRUE(Journal("mm.change-dropped").empty());
+}
+
 TEST_F(LiveDocumentTest, ParallelImportsOntoOneTopicAllArrive) {
   // Four programs take turns: each adds its subtopics while the others
   // commit theirs in between.

@@ -386,6 +386,9 @@ TEST_F(DatabaseTest, ServerDatabasesLiveInTheServersFolder) {
   ASSERT_TRUE(database->IsOpen());
   EXPECT_EQ(database->Server(), "CN=Apps/O=Acme");
   EXPECT_FALSE(notes_->OpenDatabase("Other", "apps/crm.nsf")->IsOpen());
+  // The full name follows the client when it learns the server anew.
+  Client([](ClientState& client) { client.servers = {"CN=Apps/OU=West/O=Acme"}; });
+  EXPECT_EQ(database->Server(), "CN=Apps/OU=West/O=Acme");
 }
 
 TEST_F(DatabaseTest, OutlineEntriesAreCopiedRemovedAndSaved) {

@@ -36,7 +36,9 @@ TEST_F(RvdeskCli, WrongUsageNamesWhatIsWrong) {
   const Case cases[] = {
       {{"mm", "selct", "X"}, 2, "rvdesk mm: unknown command 'selct' (did you mean 'select'?)"},
       {{"mm", "selct", "X"}, 2, "app, new, open, outline, picture, save, select, show"},
-      {{"frobnicate"}, 2, "unknown command 'frobnicate'; the commands of rvdesk are: bridge, init,"},
+      {{"frobnicate"},
+       2,
+       "unknown command 'frobnicate'; the commands of rvdesk are: bridge, init,"},
       {{"notes", "env", "gte", "X"}, 2, "rvdesk notes env: unknown command 'gte' (did you mean"},
       {{"mm"}, 2, "rvdesk mm: which command?"},
       {{"mm", "app", "--window-state", "3x"}, 2, "--window-state: '3x' is not a whole number"},
