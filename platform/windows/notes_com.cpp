@@ -249,8 +249,7 @@ std::shared_ptr<NotesView> ComDatabase::GetView(const std::string& name) {
 std::shared_ptr<NotesDocument> ComDatabase::GetProfileDocument(const std::string& name,
                                                                const std::string& key) {
   // An empty key is left out, as a caller without a user key does.
-  ComList args{name};
-  if (!key.empty()) args.push_back(key);
+  ComList args = key.empty() ? ComList{name} : ComList{name, key};
   return Wrap<ComDocument>(Object("GetProfileDocument", "NotesDocument", args));
 }
 std::shared_ptr<NotesDocument> ComDatabase::CreateDocument() {
