@@ -71,7 +71,9 @@ std::vector<std::shared_ptr<NotesEmbeddedObject>> EmbeddedOf(const std::vector<C
   return objects;
 }
 
-class ComItem : public NotesItem, public Remote {
+// The members of every item, for a plain and a rich text item alike.
+template <typename Interface>
+class ComItemOf : public Interface, public Remote {
  public:
   using Remote::Remote;
   std::string Name() override { return Text("Name"); }
@@ -83,16 +85,11 @@ class ComItem : public NotesItem, public Remote {
   void Remove() override { Get("Remove"); }
 };
 
-class ComRichTextItem : public NotesRichTextItem, public Remote {
+using ComItem = ComItemOf<NotesItem>;
+
+class ComRichTextItem : public ComItemOf<NotesRichTextItem> {
  public:
-  using Remote::Remote;
-  std::string Name() override { return Text("Name"); }
-  int Type() override { return Integer("Type"); }
-  ValueList Values() override { return ToValues(Get("Values")); }
-  std::string GetFormattedText(bool tabstrip, int line_length) override {
-    return Text("GetFormattedText", {tabstrip, line_length});
-  }
-  void Remove() override { Get("Remove"); }
+  using ComItemOf::ComItemOf;
   std::vector<std::shared_ptr<NotesEmbeddedObject>> EmbeddedObjects() override {
     return EmbeddedOf(Objects("EmbeddedObjects", "NotesEmbeddedObject"));
   }
