@@ -17,17 +17,13 @@
 #include "platform/windows/dispatch.h"
 #include "platform/windows/mindmanager_com.h"
 #include "platform/windows/notes_com.h"
+#include "platform/windows/tests/fake_dispatch.h"
 #include "platform/windows/wide.h"
 
 namespace rv::win {
 namespace {
 
-class ComEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-  void TearDown() override { ::CoUninitialize(); }
-};
-const auto* const g_com = ::testing::AddGlobalTestEnvironment(new ComEnvironment);
+const auto* const g_com = ::testing::AddGlobalTestEnvironment(new testing::ComEnvironment);
 
 int g_live = 0;
 class Scripted;
@@ -65,35 +61,13 @@ std::string Describe(const ComValue& value) {
   }
 }
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
-class Scripted final : public IDispatch {
+class Scripted final : public testing::FakeDispatch {
  public:
   Scripted(std::string type, const Script* script) : type_(std::move(type)), script_(script) {
     ++g_live;
   }
   ~Scripted() { --g_live; }
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_IUnknown || iid == IID_IDispatch) {
-      *out = static_cast<IDispatch*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
-    *count = 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT, LCID,
                                           DISPID* ids) override {
     std::string name = Utf8(names[0]);
@@ -142,9 +116,7 @@ class Scripted final : public IDispatch {
   }
   std::string type_;
   const Script* script_;
-  ULONG references_ = 0;
 };
-#pragma GCC diagnostic pop
 
 Answer Object(const char* type) { return Answer{ComValue(), type}; }
 Answer Of(ComValue value) { return Answer{std::move(value), ""}; }

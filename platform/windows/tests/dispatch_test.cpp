@@ -7,18 +7,13 @@
 #include <map>
 #include <string>
 
+#include "platform/windows/tests/fake_dispatch.h"
 #include "platform/windows/wide.h"
 
 namespace rv::win {
 namespace {
 
-// COM for the test thread, as the programs have it.
-class ComEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-  void TearDown() override { ::CoUninitialize(); }
-};
-const auto* const g_com = ::testing::AddGlobalTestEnvironment(new ComEnvironment);
+const auto* const g_com = ::testing::AddGlobalTestEnvironment(new testing::ComEnvironment);
 
 // Objects of the test server alive right now: every AddRef must be matched.
 int g_live_objects = 0;
@@ -26,10 +21,7 @@ int g_live_objects = 0;
 // An in-process IDispatch with a few members: Echo(x) returns its argument,
 // ArgCount(...) the number of arguments passed, Child / Nothing return an
 // object / Nothing, Value is a read-write property, Raise(kind) fails.
-// COM interfaces have no virtual destructor: objects end through Release.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
-class TestServer final : public IDispatch {
+class TestServer final : public testing::FakeDispatch {
  public:
   TestServer() { ++g_live_objects; }
   ~TestServer() {
@@ -37,26 +29,6 @@ class TestServer final : public IDispatch {
     --g_live_objects;
   }
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_IUnknown || iid == IID_IDispatch) {
-      *out = static_cast<IDispatch*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
-    *count = 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,
                                           DISPID* ids) override {
     ++lookups;
@@ -154,10 +126,8 @@ class TestServer final : public IDispatch {
     }
   }
 
-  ULONG references_ = 0;
   VARIANT value_{};
 };
-#pragma GCC diagnostic pop
 
 class DispatchTest : public ::testing::Test {
  protected:
