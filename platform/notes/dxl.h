@@ -65,16 +65,48 @@ struct RichText {
   std::vector<Reference> references;
 };
 
+// One item. A loaded item keeps the XML of its value and reads its values
+// (and its rich text) from there when first asked for: the load checks
+// every value without building it, so what fails, fails at load.
 struct ItemData {
   std::string name;
   int type = 0;  // notes_item_type
-  ValueList values;
   bool summary = false;
-  std::shared_ptr<const RichText> rich;    // rich text items
+  bool from_form_attribute = false;        // the Form item that DXL keeps as an attribute
   std::shared_ptr<const Attachment> file;  // $FILE items
   pugi::xml_node node;                     // as loaded; empty once changed in memory
-  bool from_form_attribute = false;        // the Form item that DXL keeps as an attribute
   std::size_t serial = 0;                  // identity within one document object
+
+  // What a loaded item's values are read from.
+  enum class Source : unsigned char {
+    kNone,  // nothing: the values are those set
+    kEmpty,
+    kText,
+    kTextList,
+    kNumber,
+    kNumberList,
+    kDateTime,
+    kDateTimeList,
+    kRichText,
+    kFormula,
+    kFormAttribute,  // the note element's form attribute
+  };
+
+  const ValueList& Values() const;
+  // The rich text of a rich text item; null for other items.
+  const RichText* Rich() const;
+  void SetValues(ValueList values);
+  void SetRich(std::shared_ptr<const RichText> rich);
+  // A loaded item: its values are read from `element` (checked at load) on first use.
+  void SetSource(Source source, pugi::xml_node element);
+
+ private:
+  pugi::xml_node source_node_;
+  Source source_ = Source::kNone;
+  mutable bool values_pending_ = false;
+  mutable bool rich_pending_ = false;
+  mutable ValueList values_;
+  mutable std::shared_ptr<const RichText> rich_;
 };
 
 enum class NoteKind { kDocument, kProfile, kDesign };
@@ -126,7 +158,9 @@ struct DatabaseData {
       return std::hash<std::string_view>{}(text);
     }
   };
-  std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>>
+  // The keys are views of the notes' own universal IDs (`notes` does not grow
+  // once loaded).
+  std::unordered_map<std::string_view, std::size_t, TextHash, std::equal_to<>>
       document_by_unid;  // documents only
   // Profile documents, few in any database: looked up once per imported
   // document, so they are not searched among all notes.

@@ -42,13 +42,6 @@ struct LoadContext {
 // of Notes but a damaged (or hostile) file, and would only exhaust the stack.
 constexpr int kMaxRichTextDepth = 200;
 
-void CheckDepth(int depth, pugi::xml_node node) {
-  if (depth > kMaxRichTextDepth) {
-    throw AutomationError(notes_error::kBadDatabase, "rich text nested too deeply (offset " +
-                                                         std::to_string(node.offset_debug()) + ")");
-  }
-}
-
 // Elements in a paragraph that have no text of their own: pictures,
 // attachments and fields.
 bool HasNoText(std::string_view name) {
@@ -78,8 +71,7 @@ bool HasNoText(std::string_view name) {
 
 // Text of a paragraph: its character data and that of its runs, a <break/>
 // as a line break. Line breaks of the DXL layout itself are not text.
-void CollectText(pugi::xml_node node, std::string* out, int depth) {
-  CheckDepth(depth, node);
+void CollectText(pugi::xml_node node, std::string* out) {
   for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
     pugi::xml_node_type type = child.type();
     if (type == pugi::node_pcdata || type == pugi::node_cdata) {
@@ -105,14 +97,13 @@ void CollectText(pugi::xml_node node, std::string* out, int depth) {
       } else if (name == "tab") {
         out->push_back('\t');
       } else {
-        CollectText(child, out, depth + 1);
+        CollectText(child, out);
       }
     }
   }
 }
 
-void CollectReferences(pugi::xml_node node, RichText* rich, int depth) {
-  CheckDepth(depth, node);
+void CollectReferences(pugi::xml_node node, RichText* rich) {
   for (pugi::xml_node ref : node.children()) {
     if (ref.type() != pugi::node_element) continue;
     std::string_view name = ref.name();
@@ -130,31 +121,59 @@ void CollectReferences(pugi::xml_node node, RichText* rich, int depth) {
       reference.type = notes_object_type::kEmbeddedObject;
       rich->references.push_back(std::move(reference));
     } else {
-      CollectReferences(ref, rich, depth + 1);
+      CollectReferences(ref, rich);
     }
   }
 }
 
-void CollectParagraphs(pugi::xml_node node, RichText* rich, int depth) {
-  CheckDepth(depth, node);
-  if (depth == 0) {
-    std::size_t count = 0;
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) ++count;
-    rich->paragraphs.reserve(count);
-  }
+bool IsParagraphContainer(std::string_view name) {
+  return name == "table" || name == "tablerow" || name == "tablecell" || name == "section" ||
+         name == "block";
+}
+
+// Reads the paragraphs of a rich text whose depth the load has checked.
+void CollectParagraphs(pugi::xml_node node, RichText* rich) {
   for (pugi::xml_node child : node.children()) {
     if (child.type() != pugi::node_element) continue;
     std::string_view name = child.name();
     if (name == "par") {
       std::string text;
-      CollectText(child, &text, depth + 1);
+      CollectText(child, &text);
       rich->paragraphs.push_back(std::move(text));
-      CollectReferences(child, rich, depth + 1);
-    } else if (name == "table" || name == "tablerow" || name == "tablecell" || name == "section" ||
-               name == "block") {
-      CollectParagraphs(child, rich, depth + 1);
+      CollectReferences(child, rich);
+    } else if (IsParagraphContainer(name)) {
+      CollectParagraphs(child, rich);
     }
   }
+}
+
+// The depth check of the load, which builds nothing. Reading a paragraph
+// follows every element in it but attachment and object references (the
+// references deepest, its text no deeper than they), and tables and
+// sections to their paragraphs.
+bool WithinDepth(pugi::xml_node node, int depth) {
+  if (depth > kMaxRichTextDepth) return false;
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    std::string_view name = child.name();
+    if (name == "attachmentref" || name == "objectref") continue;
+    if (!WithinDepth(child, depth + 1)) return false;
+  }
+  return true;
+}
+
+bool ParagraphsWithinDepth(pugi::xml_node node, int depth) {
+  if (depth > kMaxRichTextDepth) return false;
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    std::string_view name = child.name();
+    if (name == "par") {
+      if (!WithinDepth(child, depth + 1)) return false;
+    } else if (IsParagraphContainer(name)) {
+      if (!ParagraphsWithinDepth(child, depth + 1)) return false;
+    }
+  }
+  return true;
 }
 
 std::string_view TrimmedView(std::string_view text) {
@@ -164,8 +183,8 @@ std::string_view TrimmedView(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-double ParseNumber(const LoadContext& context, pugi::xml_node node) {
-  std::string_view text = TrimmedView(node.text().get());
+// A number as DXL writes it (blanks around); an empty text is 0.
+std::optional<double> ReadNumber(std::string_view text) {
   if (text.empty()) return 0.0;
   // from_chars reads the C locale's form without a stream per number; a
   // leading "+" (which streams accept) is skipped first.
@@ -176,18 +195,32 @@ double ParseNumber(const LoadContext& context, pugi::xml_node node) {
   double value = 0;
   auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (error != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value)) {
-    Bad(*context.file, context.Line(node), "\"" + std::string(text) + "\" is no number");
+    return std::nullopt;
   }
   return value;
 }
 
-DateTime ParseDate(const LoadContext& context, pugi::xml_node node) {
+void CheckNumber(const LoadContext& context, pugi::xml_node node) {
   std::string_view text = TrimmedView(node.text().get());
-  auto value = ParseDxlDateTime(text);
-  if (!value) {
+  if (!ReadNumber(text)) {
+    Bad(*context.file, context.Line(node), "\"" + std::string(text) + "\" is no number");
+  }
+}
+
+void CheckDate(const LoadContext& context, pugi::xml_node node) {
+  std::string_view text = TrimmedView(node.text().get());
+  if (!ParseDxlDateTime(text)) {
     Bad(*context.file, context.Line(node), "\"" + std::string(text) + "\" is no date-time");
   }
-  return *value;
+}
+
+// Values of elements the load has checked.
+double NumberOf(pugi::xml_node node) {
+  return ReadNumber(TrimmedView(node.text().get())).value_or(0.0);
+}
+
+DateTime DateOf(pugi::xml_node node) {
+  return ParseDxlDateTime(TrimmedView(node.text().get())).value_or(DateTime{});
 }
 
 // A list of one value, moved in (a braced list would copy its text).
@@ -197,9 +230,11 @@ ValueList OneValue(Value value) {
   return values;
 }
 
-ItemData ParseItem(const LoadContext& context, pugi::xml_node node) {
-  ItemData item;
-  item.node = node;
+// Checks an item's XML and records what its values are read from; nothing
+// of its value is built.
+void ParseItem(const LoadContext& context, pugi::xml_node node, ItemData* item) {
+  using Source = ItemData::Source;
+  item->node = node;
   // One pass over the attributes; the first of a name counts.
   pugi::xml_attribute name, summary, names, readers, authors;
   for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
@@ -212,9 +247,10 @@ ItemData ParseItem(const LoadContext& context, pugi::xml_node node) {
                                                          : nullptr;
     if (slot && !*slot) *slot = a;
   }
-  item.name = name.value();
-  if (item.name.empty()) Bad(*context.file, context.Line(node), "an item without a name");
-  item.summary = summary.as_bool();
+  const char* item_name = name.value();
+  if (!*item_name) Bad(*context.file, context.Line(node), "an item without a name");
+  item->name = item_name;
+  item->summary = summary.as_bool();
   pugi::xml_node value = node.first_child();
   while (value && value.type() != pugi::node_element) value = value.next_sibling();
   int text_type = notes_item_type::kText;
@@ -222,84 +258,68 @@ ItemData ParseItem(const LoadContext& context, pugi::xml_node node) {
   if (readers.as_bool()) text_type = notes_item_type::kReaders;
   if (authors.as_bool()) text_type = notes_item_type::kAuthors;
   if (!value) {
-    item.type = text_type;
-    item.values = OneValue(Value(""));
-    return item;
+    item->type = text_type;
+    item->SetSource(Source::kEmpty, value);
+    return;
   }
   std::string_view kind = value.name();
   if (kind == "text") {
-    item.type = text_type;
-    item.values = OneValue(Value(std::string(value.text().get())));
+    item->type = text_type;
+    item->SetSource(Source::kText, value);
   } else if (kind == "textlist") {
-    item.type = text_type;
-    for (pugi::xml_node text : value.children("text")) {
-      item.values.emplace_back(std::string(text.text().get()));
-    }
+    item->type = text_type;
+    item->SetSource(Source::kTextList, value);
   } else if (kind == "number") {
-    item.type = notes_item_type::kNumbers;
-    item.values = OneValue(Value(ParseNumber(context, value)));
+    item->type = notes_item_type::kNumbers;
+    CheckNumber(context, value);
+    item->SetSource(Source::kNumber, value);
   } else if (kind == "numberlist") {
-    item.type = notes_item_type::kNumbers;
-    for (pugi::xml_node number : value.children("number")) {
-      item.values.emplace_back(ParseNumber(context, number));
-    }
+    item->type = notes_item_type::kNumbers;
+    for (pugi::xml_node number : value.children("number")) CheckNumber(context, number);
+    item->SetSource(Source::kNumberList, value);
   } else if (kind == "datetime") {
-    item.type = notes_item_type::kDateTimes;
-    item.values = OneValue(Value(ParseDate(context, value)));
+    item->type = notes_item_type::kDateTimes;
+    CheckDate(context, value);
+    item->SetSource(Source::kDateTime, value);
   } else if (kind == "datetimelist") {
-    item.type = notes_item_type::kDateTimes;
+    item->type = notes_item_type::kDateTimes;
     for (pugi::xml_node entry : value.children()) {
       if (std::string_view(entry.name()) == "datetime") {
-        item.values.emplace_back(ParseDate(context, entry));
+        CheckDate(context, entry);
       } else if (std::string_view(entry.name()) == "datetimepair") {
-        for (pugi::xml_node part : entry.children("datetime")) {
-          item.values.emplace_back(ParseDate(context, part));
-        }
+        for (pugi::xml_node part : entry.children("datetime")) CheckDate(context, part);
       }
     }
+    item->SetSource(Source::kDateTimeList, value);
   } else if (kind == "richtext") {
-    item.type = notes_item_type::kRichText;
-    auto rich = std::make_shared<RichText>();
-    try {
-      CollectParagraphs(value, rich.get(), 0);
-    } catch (const AutomationError&) {
+    item->type = notes_item_type::kRichText;
+    if (!ParagraphsWithinDepth(value, 0)) {
       Bad(*context.file, context.Line(node), "rich text nested too deeply");
     }
-    std::size_t length = 0;
-    for (const std::string& paragraph : rich->paragraphs) length += paragraph.size() + 2;
-    std::string joined;
-    joined.reserve(length);
-    for (std::size_t i = 0; i < rich->paragraphs.size(); ++i) {
-      if (i > 0) joined.append("\r\n");
-      joined.append(rich->paragraphs[i]);
-    }
-    item.values = OneValue(Value(std::move(joined)));
-    item.rich = std::move(rich);
+    item->SetSource(Source::kRichText, value);
   } else if (kind == "object") {
     pugi::xml_node file = value.child("file");
     if (!file) {
-      item.type = notes_item_type::kEmbeddedObject;
-      item.values = OneValue(Value(""));
+      item->type = notes_item_type::kEmbeddedObject;
+      item->SetValues(OneValue(Value("")));
     } else {
       auto attachment = std::make_shared<Attachment>();
       attachment->name = file.attribute("name").value();
       attachment->filedata = file.child("filedata");
-      item.type = notes_item_type::kAttachment;
-      item.values = OneValue(Value(attachment->name));
-      item.file = std::move(attachment);
+      item->type = notes_item_type::kAttachment;
+      item->SetValues(OneValue(Value(attachment->name)));
+      item->file = std::move(attachment);
     }
   } else if (kind == "formula") {
-    item.type = notes_item_type::kFormula;
-    item.values = OneValue(Value(std::string(value.text().get())));
+    item->type = notes_item_type::kFormula;
+    item->SetSource(Source::kFormula, value);
   } else if (kind == "rawitemdata" || kind == "itemdata") {
-    item.type = value.attribute("type").as_int(notes_item_type::kUserData);
-    item.values = OneValue(Value(""));
+    item->type = value.attribute("type").as_int(notes_item_type::kUserData);
+    item->SetSource(Source::kEmpty, value);
   } else {
-    item.type = notes_item_type::kUserData;
-    item.values = OneValue(Value(""));
+    item->type = notes_item_type::kUserData;
+    item->SetSource(Source::kEmpty, value);
   }
-  if (item.values.empty()) item.values = OneValue(Value(""));
-  return item;
 }
 
 // The elements DXL has directly below <database>; anything else in the DXL
@@ -368,8 +388,10 @@ NoteData ParseNote(pugi::xml_node node) {
 // is "$profile_" + three digits of length + the lower-case name + "_" + key.
 bool ReadProfileName(const NoteData& note, std::string* name, std::string* key) {
   for (const ItemData& item : note.items) {
-    if (!SameName(item.name, "$Name") || item.values.empty() || !item.values[0].IsText()) continue;
-    const std::string& text = item.values[0].AsText();
+    if (!SameName(item.name, "$Name")) continue;
+    const ValueList& values = item.Values();
+    if (values.empty() || !values[0].IsText()) continue;
+    const std::string& text = values[0].AsText();
     if (text.rfind("$profile_", 0) != 0 || text.size() < 12) return false;
     int length = 0;
     if (!Digits(text, 9, 3, &length)) return false;
@@ -425,6 +447,97 @@ void CheckUnid(const LoadContext& context, pugi::xml_node node, const std::strin
 
 }  // namespace
 
+void ItemData::SetSource(Source source, pugi::xml_node element) {
+  source_ = source;
+  source_node_ = element;
+  values_pending_ = true;
+  rich_pending_ = source == Source::kRichText;
+  values_.clear();
+  rich_.reset();
+}
+
+void ItemData::SetValues(ValueList values) {
+  values_ = std::move(values);
+  values_pending_ = false;
+}
+
+void ItemData::SetRich(std::shared_ptr<const RichText> rich) {
+  rich_ = std::move(rich);
+  rich_pending_ = false;
+}
+
+const RichText* ItemData::Rich() const {
+  if (rich_pending_) {
+    auto rich = std::make_shared<RichText>();
+    CollectParagraphs(source_node_, rich.get());
+    rich_ = std::move(rich);
+    rich_pending_ = false;
+  }
+  return rich_.get();
+}
+
+const ValueList& ItemData::Values() const {
+  if (!values_pending_) return values_;
+  ValueList values;
+  switch (source_) {
+    case Source::kNone:
+    case Source::kEmpty:
+      break;
+    case Source::kText:
+    case Source::kFormula:
+      values.emplace_back(std::string(source_node_.text().get()));
+      break;
+    case Source::kTextList:
+      for (pugi::xml_node text : source_node_.children("text")) {
+        values.emplace_back(std::string(text.text().get()));
+      }
+      break;
+    case Source::kNumber:
+      values.emplace_back(NumberOf(source_node_));
+      break;
+    case Source::kNumberList:
+      for (pugi::xml_node number : source_node_.children("number")) {
+        values.emplace_back(NumberOf(number));
+      }
+      break;
+    case Source::kDateTime:
+      values.emplace_back(DateOf(source_node_));
+      break;
+    case Source::kDateTimeList:
+      for (pugi::xml_node entry : source_node_.children()) {
+        if (std::string_view(entry.name()) == "datetime") {
+          values.emplace_back(DateOf(entry));
+        } else if (std::string_view(entry.name()) == "datetimepair") {
+          for (pugi::xml_node part : entry.children("datetime")) values.emplace_back(DateOf(part));
+        }
+      }
+      break;
+    case Source::kRichText: {
+      // The value is the paragraphs joined by line breaks.
+      const RichText* rich = Rich();
+      std::string joined;
+      if (rich) {
+        std::size_t length = 0;
+        for (const std::string& paragraph : rich->paragraphs) length += paragraph.size() + 2;
+        joined.reserve(length);
+        for (std::size_t i = 0; i < rich->paragraphs.size(); ++i) {
+          if (i > 0) joined.append("\r\n");
+          joined.append(rich->paragraphs[i]);
+        }
+      }
+      values.emplace_back(std::move(joined));
+      break;
+    }
+    case Source::kFormAttribute:
+      values.emplace_back(std::string(source_node_.attribute("form").value()));
+      break;
+  }
+  if (values.empty()) values.emplace_back("");
+  values_ = std::move(values);
+  values_pending_ = false;
+  return values_;
+}
+
 std::vector<std::string> DesignNames(std::string_view title) {
   std::vector<std::string> names;
   std::size_t start = 0;
@@ -449,7 +562,7 @@ std::vector<ItemData> ParseItems(pugi::xml_node note, const std::string& file) {
   std::string empty;
   LoadContext context{&empty, &file};
   std::vector<ItemData> items;
-  for (pugi::xml_node item : note.children("item")) items.push_back(ParseItem(context, item));
+  for (pugi::xml_node item : note.children("item")) ParseItem(context, item, &items.emplace_back());
   for (std::size_t i = 0; i < items.size(); ++i) items[i].serial = i + 1;
   return items;
 }
@@ -493,12 +606,29 @@ std::shared_ptr<DatabaseData> LoadDxl(const std::string& text, const std::string
     CheckUnid(context, child, note.unid);
     if (name == "document" || name == "profiledocument" ||
         (name == "note" && std::string_view(child.attribute("class").value()) == "data")) {
-      note.items.reserve(8);
-      for (pugi::xml_node item : child.children("item"))
-        note.items.push_back(ParseItem(context, item));
-      note.kind = NoteKind::kDocument;
+      note.kind = name == "profiledocument" ? NoteKind::kProfile : NoteKind::kDocument;
+      // The form attribute of a document is its Form item, first of all,
+      // unless the document has an item of that name.
+      std::size_t items = 1;
+      for (pugi::xml_node item = child.child("item"); item; item = item.next_sibling("item"))
+        ++items;
+      note.items.reserve(items);
+      bool form_item = false;
+      if (note.kind == NoteKind::kDocument && *child.attribute("form").value()) {
+        ItemData& item = note.items.emplace_back();
+        item.name = "Form";
+        item.type = notes_item_type::kText;
+        item.summary = true;
+        item.from_form_attribute = true;
+        item.SetSource(ItemData::Source::kFormAttribute, child);
+        form_item = true;
+      }
+      bool has_form = false;
+      for (pugi::xml_node item : child.children("item")) {
+        ParseItem(context, item, &note.items.emplace_back());
+        has_form = has_form || SameName(note.items.back().name, "Form");
+      }
       if (name == "profiledocument") {
-        note.kind = NoteKind::kProfile;
         note.profile_name = child.attribute("name").value();
         note.profile_key = child.attribute("key").value();
         if (note.profile_name.empty())
@@ -506,26 +636,11 @@ std::shared_ptr<DatabaseData> LoadDxl(const std::string& text, const std::string
       } else if (ReadProfileName(note, &note.profile_name, &note.profile_key)) {
         note.kind = NoteKind::kProfile;
       }
-      if (note.kind == NoteKind::kDocument) {
-        if (std::string form = child.attribute("form").value(); !form.empty()) {
-          bool has_form =
-              std::any_of(note.items.begin(), note.items.end(),
-                          [](const ItemData& item) { return SameName(item.name, "Form"); });
-          if (!has_form) {
-            ItemData item;
-            item.name = "Form";
-            item.type = notes_item_type::kText;
-            item.summary = true;
-            item.values = OneValue(Value(form));
-            item.from_form_attribute = true;
-            note.items.insert(note.items.begin(), std::move(item));
-          }
-        }
-        if (note.unid.empty()) Bad(file, context.Line(child), "a document without a universal ID");
-        auto [where, inserted] = data->document_by_unid.emplace(note.unid, data->notes.size());
-        if (!inserted) {
-          Bad(file, context.Line(child), "a second document with the universal ID " + note.unid);
-        }
+      if (form_item && (has_form || note.kind != NoteKind::kDocument)) {
+        note.items.erase(note.items.begin());
+      }
+      if (note.kind == NoteKind::kDocument && note.unid.empty()) {
+        Bad(file, context.Line(child), "a document without a universal ID");
       }
     } else {
       note.kind = NoteKind::kDesign;
@@ -544,7 +659,15 @@ std::shared_ptr<DatabaseData> LoadDxl(const std::string& text, const std::string
     // Items are numbered within their note; document objects refer to them so.
     for (std::size_t i = 0; i < note.items.size(); ++i) note.items[i].serial = i + 1;
     if (note.kind == NoteKind::kProfile) data->profiles.push_back(data->notes.size());
-    data->notes.push_back(std::move(note));
+    const NoteData& kept = data->notes.emplace_back(std::move(note));
+    if (kept.kind == NoteKind::kDocument) {
+      // The notes were reserved for every child of the root: `kept` stays
+      // where it is, and so does the key viewing its universal ID.
+      auto [where, inserted] = data->document_by_unid.emplace(kept.unid, data->notes.size() - 1);
+      if (!inserted) {
+        Bad(file, context.Line(child), "a second document with the universal ID " + kept.unid);
+      }
+    }
   }
   return data;
 }

@@ -66,8 +66,8 @@ void AppendItem(pugi::xml_node parent, const ItemData& item) {
   if (item.type == notes_item_type::kAuthors) node.append_attribute("authors") = "true";
   if (item.type == notes_item_type::kRichText) {
     pugi::xml_node rich = node.append_child("richtext");
-    if (item.rich) {
-      for (const std::string& paragraph : item.rich->paragraphs) {
+    if (const RichText* rich_text = item.Rich()) {
+      for (const std::string& paragraph : rich_text->paragraphs) {
         pugi::xml_node par = rich.append_child("par");
         std::size_t start = 0;
         while (true) {
@@ -99,18 +99,19 @@ void AppendItem(pugi::xml_node parent, const ItemData& item) {
     file.append_child("filedata").text().set(base64.c_str());
     return;
   }
-  bool all_numbers = !item.values.empty(), all_dates = !item.values.empty();
-  for (const Value& value : item.values) {
+  const ValueList& values = item.Values();
+  bool all_numbers = !values.empty(), all_dates = !values.empty();
+  for (const Value& value : values) {
     all_numbers = all_numbers && value.IsNumberValue();
     all_dates = all_dates && value.IsDateValue();
   }
   const char* scalar = all_numbers ? "number" : all_dates ? "datetime" : "text";
-  if (item.values.size() == 1) {
-    AppendValue(node, scalar, item.values[0]);
+  if (values.size() == 1) {
+    AppendValue(node, scalar, values[0]);
   } else {
     std::string list_name = std::string(scalar) + "list";
     pugi::xml_node list = node.append_child(list_name.c_str());
-    for (const Value& value : item.values) {
+    for (const Value& value : values) {
       AppendValue(list, scalar, value);
     }
   }
@@ -169,8 +170,9 @@ pugi::xml_node AppendNote(pugi::xml_node parent, const NoteData& note,
     if (item.from_form_attribute || SameName(item.name, "Form")) {
       if (std::string_view(node.name()) == "document") {
         if (!node.attribute("form")) node.append_attribute("form");
+        const ValueList& values = item.Values();
         node.attribute("form").set_value(
-            !item.values.empty() && item.values[0].IsText() ? item.values[0].AsText().c_str() : "");
+            !values.empty() && values[0].IsText() ? values[0].AsText().c_str() : "");
       }
       if (item.from_form_attribute) continue;
     }

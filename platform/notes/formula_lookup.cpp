@@ -22,7 +22,7 @@ class LookupDocument : public formula::FormulaDocument {
       : data_(std::move(data)), note_(data_->notes[note]) {}
   std::optional<ValueList> GetItem(std::string_view name) const override {
     for (const ItemData& item : note_.items) {
-      if (EqualsIgnoreCase(item.name, name)) return item.values;
+      if (EqualsIgnoreCase(item.name, name)) return item.Values();
     }
     return std::nullopt;
   }
@@ -34,7 +34,7 @@ class LookupDocument : public formula::FormulaDocument {
   DateTime Modified() const override { return note_.modified; }
   std::optional<ValueList> FirstAuthorsItem() const override {
     for (const ItemData& item : note_.items) {
-      if (item.type == notes_item_type::kAuthors) return item.values;
+      if (item.type == notes_item_type::kAuthors) return item.Values();
     }
     return std::nullopt;
   }
@@ -119,7 +119,7 @@ std::optional<ValueList> StandInFormulaDatabases::DocumentItem(const std::string
   const NoteData* note = data->FindDocument(UpperCase(Trim(unid)));
   if (!note) return std::nullopt;
   for (const ItemData& candidate : note->items) {
-    if (EqualsIgnoreCase(candidate.name, item)) return candidate.values;
+    if (EqualsIgnoreCase(candidate.name, item)) return candidate.Values();
   }
   return std::nullopt;
 }

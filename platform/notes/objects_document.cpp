@@ -63,9 +63,10 @@ StandInDocument::StandInDocument(std::shared_ptr<StandInDatabase> database,
     own_items_.emplace();
     for (ItemData& item : ParseItems(note_->node, data_->file)) AddItem(std::move(item));
   } else {
-    // Loaded items are numbered 1, 2, ... in the data; new ones follow.
-    for (const ItemData& item : note_->items)
-      next_serial_ = std::max(next_serial_, item.serial + 1);
+    // Loaded items are numbered 1, 2, ... in the data; new ones follow (the
+    // last has the highest number, and only it is looked at: a document
+    // object is made for every document a caller finds).
+    if (!note_->items.empty()) next_serial_ = note_->items.back().serial + 1;
   }
 }
 
@@ -123,8 +124,8 @@ const ItemData* StandInDocument::FindFileItem(const std::string& file_name) {
 
 ValueList StandInDocument::GetItemValue(const std::string& name) {
   const ItemData* item = FindItem(name);
-  if (!item || item->values.empty()) return {Value("")};
-  return item->values;
+  if (!item || item->Values().empty()) return {Value("")};
+  return item->Values();
 }
 
 std::shared_ptr<NotesItem> StandInDocument::ReplaceItemValue(const std::string& name,
@@ -138,8 +139,8 @@ std::shared_ptr<NotesItem> StandInDocument::ReplaceItemValue(const std::string& 
       items.end());
   ItemData item;
   item.name = trimmed;
-  item.values = NormalisedValues(values);
-  item.type = TypeOfValues(item.values);
+  item.SetValues(NormalisedValues(values));
+  item.type = TypeOfValues(item.Values());
   item.summary = true;
   std::size_t serial = AddItem(std::move(item));
   return MakeItem(*FindItem(serial));
@@ -161,8 +162,8 @@ std::vector<std::shared_ptr<NotesItem>> StandInDocument::Items() {
 bool StandInDocument::HasEmbedded() {
   for (const ItemData& item : ItemList()) {
     if (item.file) return true;
-    if (item.rich) {
-      for (const RichText::Reference& reference : item.rich->references) {
+    if (const RichText* rich = item.Rich()) {
+      for (const RichText::Reference& reference : rich->references) {
         if (reference.type != notes_object_type::kAttachment) return true;
       }
     }

@@ -31,18 +31,18 @@ class ItemCore {
  protected:
   std::string CoreName() { return Item().name; }
   int CoreType() { return Item().type; }
-  ValueList CoreValues() { return Item().values; }
+  ValueList CoreValues() { return Item().Values(); }
   std::string CoreFormattedText(bool tabstrip, int line_length) {
     const ItemData& item = Item();
-    if (item.rich) {
+    if (const RichText* rich = item.Rich()) {
       std::string text;
-      for (std::size_t i = 0; i < item.rich->paragraphs.size(); ++i) {
+      for (std::size_t i = 0; i < rich->paragraphs.size(); ++i) {
         if (i > 0) text += "\r\n";
-        text += item.rich->paragraphs[i];
+        text += rich->paragraphs[i];
       }
       return WrapText(text, line_length, tabstrip);
     }
-    return WrapText(document_->ValueText(item.values, "; "), line_length, tabstrip);
+    return WrapText(document_->ValueText(item.Values(), "; "), line_length, tabstrip);
   }
   void CoreRemove() {
     Item();
@@ -141,9 +141,9 @@ class StandInRichTextItem : public NotesRichTextItem, private ItemCore {
 
   std::vector<std::shared_ptr<NotesEmbeddedObject>> EmbeddedObjects() override {
     std::vector<std::shared_ptr<NotesEmbeddedObject>> objects;
-    const ItemData& item = Item();
-    if (!item.rich) return objects;
-    for (const RichText::Reference& reference : item.rich->references) {
+    const RichText* rich = Item().Rich();
+    if (!rich) return objects;
+    for (const RichText::Reference& reference : rich->references) {
       if (reference.type == notes_object_type::kAttachment &&
           !document_->FindFileItem(reference.name)) {
         continue;  // removed in memory
@@ -175,8 +175,8 @@ class StandInRichTextItem : public NotesRichTextItem, private ItemCore {
 
  private:
   std::shared_ptr<RichText> Editable() {
-    const ItemData& item = Item();
-    return item.rich ? std::make_shared<RichText>(*item.rich) : std::make_shared<RichText>();
+    const RichText* rich = Item().Rich();
+    return rich ? std::make_shared<RichText>(*rich) : std::make_shared<RichText>();
   }
   void Commit(std::shared_ptr<RichText> rich) {
     ItemData& item = ItemToChange();
@@ -185,8 +185,8 @@ class StandInRichTextItem : public NotesRichTextItem, private ItemCore {
       if (i > 0) joined += "\r\n";
       joined += rich->paragraphs[i];
     }
-    item.values = {Value(joined)};
-    item.rich = std::move(rich);
+    item.SetValues({Value(joined)});
+    item.SetRich(std::move(rich));
     item.node = pugi::xml_node();
   }
 };
@@ -209,10 +209,11 @@ void RenderText(pugi::xml_node node, StandInDocument& document, std::string* out
       std::string_view name = child.name();
       if (name == "field") {
         std::string field = child.attribute("name").value();
-        if (const ItemData* item = document.FindItem(field); item && item->rich) {
-          for (std::size_t i = 0; i < item->rich->paragraphs.size(); ++i) {
+        const ItemData* item = document.FindItem(field);
+        if (const RichText* rich = item ? item->Rich() : nullptr) {
+          for (std::size_t i = 0; i < rich->paragraphs.size(); ++i) {
             if (i > 0) out->append("\r\n");
-            out->append(item->rich->paragraphs[i]);
+            out->append(rich->paragraphs[i]);
           }
         } else {
           out->append(document.ValueText(document.GetItemValue(field), ", "));
@@ -302,8 +303,9 @@ std::shared_ptr<NotesItem> StandInDocument::MakeItem(const ItemData& item) {
 std::vector<std::shared_ptr<NotesEmbeddedObject>> StandInDocument::EmbeddedObjects() {
   std::vector<std::shared_ptr<NotesEmbeddedObject>> objects;
   for (const ItemData& item : ItemList()) {
-    if (!item.rich) continue;
-    for (const RichText::Reference& reference : item.rich->references) {
+    const RichText* rich = item.Rich();
+    if (!rich) continue;
+    for (const RichText::Reference& reference : rich->references) {
       if (reference.type == notes_object_type::kAttachment) continue;
       objects.push_back(std::make_shared<StandInEmbeddedObject>(
           shared_from_this(), reference.name, reference.display_name, reference.type));
@@ -316,9 +318,10 @@ std::shared_ptr<NotesEmbeddedObject> StandInDocument::GetAttachment(const std::s
   const ItemData* item = FindFileItem(name);
   if (!item) return nullptr;
   std::string source = item->file->name;
-  for (const ItemData& rich : ItemList()) {
-    if (!rich.rich) continue;
-    for (const RichText::Reference& reference : rich.rich->references) {
+  for (const ItemData& rich_item : ItemList()) {
+    const RichText* rich = rich_item.Rich();
+    if (!rich) continue;
+    for (const RichText::Reference& reference : rich->references) {
       if (reference.type == notes_object_type::kAttachment && reference.name == item->file->name) {
         source = reference.display_name;
       }
@@ -334,8 +337,8 @@ std::shared_ptr<NotesRichTextItem> StandInDocument::CreateRichTextItem(const std
   ItemData item;
   item.name = trimmed;
   item.type = notes_item_type::kRichText;
-  item.values = {Value("")};
-  item.rich = std::make_shared<RichText>();
+  item.SetValues({Value("")});
+  item.SetRich(std::make_shared<RichText>());
   std::size_t serial = AddItem(std::move(item));
   return std::make_shared<StandInRichTextItem>(shared_from_this(), serial);
 }
@@ -353,13 +356,13 @@ bool StandInDocument::RenderToRTItem(NotesRichTextItem& target) {
     for (const ItemData& item : ItemList()) {
       if (item.name.empty() || item.name[0] == '$' || EqualsIgnoreCase(item.name, "Form")) continue;
       std::string text;
-      if (item.rich) {
-        for (std::size_t i = 0; i < item.rich->paragraphs.size(); ++i) {
+      if (const RichText* rich = item.Rich()) {
+        for (std::size_t i = 0; i < rich->paragraphs.size(); ++i) {
           if (i > 0) text += "\r\n";
-          text += item.rich->paragraphs[i];
+          text += rich->paragraphs[i];
         }
       } else {
-        text = ValueText(item.values, ", ");
+        text = ValueText(item.Values(), ", ");
       }
       paragraphs.push_back(item.name + ": " + text);
     }

@@ -30,7 +30,7 @@ class NoteFormulaDocument : public formula::FormulaDocument {
     if (auto found = assigned_.find(LowerCase(name)); found != assigned_.end())
       return found->second;
     for (const ItemData& item : note_.items) {
-      if (EqualsIgnoreCase(item.name, name)) return item.values;
+      if (EqualsIgnoreCase(item.name, name)) return item.Values();
     }
     return std::nullopt;
   }

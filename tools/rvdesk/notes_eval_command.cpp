@@ -29,7 +29,7 @@ class NoteDocument : public formula::FormulaDocument {
       return found->second;
     }
     for (const notes::ItemData& item : note_.items) {
-      if (EqualsIgnoreCase(item.name, name)) return item.values;
+      if (EqualsIgnoreCase(item.name, name)) return item.Values();
     }
     return std::nullopt;
   }

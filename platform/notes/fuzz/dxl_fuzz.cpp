@@ -18,6 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (const auto& note : database->notes) {
     for (const auto& item : note.items) {
+      // Values and rich text are read on first use: they must not fail once loaded.
+      (void)item.Values();
+      (void)item.Rich();
       if (item.file) {
         try {
           (void)rv::notes::AttachmentBytes(*item.file);

@@ -154,8 +154,8 @@ TEST(DxlLoad, NumbersReadInTheCLocaleForm) {
     if (row.value) {
       auto data = LoadDxl(text, "n.nsf");
       const ItemData& item = ItemOf(data->notes.at(0), "n");
-      ASSERT_EQ(item.values.size(), 1u);
-      EXPECT_DOUBLE_EQ(item.values[0].AsNumber(), *row.value);
+      ASSERT_EQ(item.Values().size(), 1u);
+      EXPECT_DOUBLE_EQ(item.Values()[0].AsNumber(), *row.value);
     } else {
       EXPECT_THROW(LoadDxl(text, "n.nsf"), AutomationError);
     }
@@ -211,19 +211,19 @@ TEST(DxlItems, EveryValueTypeReadsBack) {
     SCOPED_TRACE(row.item);
     const ItemData& item = ItemOf(*memo, row.item);
     EXPECT_EQ(item.type, row.type);
-    ASSERT_EQ(item.values.size(), row.values.size());
+    ASSERT_EQ(item.Values().size(), row.values.size());
     for (std::size_t i = 0; i < row.values.size(); ++i) {
       if (row.values[i].IsDateValue()) {
-        ASSERT_TRUE(item.values[i].IsDateValue());
-        EXPECT_NEAR(item.values[i].AsDate().serial, row.values[i].AsDate().serial, 1e-6);
+        ASSERT_TRUE(item.Values()[i].IsDateValue());
+        EXPECT_NEAR(item.Values()[i].AsDate().serial, row.values[i].AsDate().serial, 1e-6);
       } else {
-        EXPECT_EQ(item.values[i], row.values[i]);
+        EXPECT_EQ(item.Values()[i], row.values[i]);
       }
     }
   }
   const ItemData& body = ItemOf(*memo, "Body");
-  ASSERT_EQ(body.rich->references.size(), 1u);
-  EXPECT_EQ(body.rich->references[0].name, "figures.csv");
+  ASSERT_EQ(body.Rich()->references.size(), 1u);
+  EXPECT_EQ(body.Rich()->references[0].name, "figures.csv");
   EXPECT_EQ(AttachmentBytes(*ItemOf(*memo, "$FILE").file), "a,b\n1,2\n");
 }
 
@@ -244,7 +244,7 @@ TEST(DxlItems, ProfilesAndOutlinesAreFound) {
   auto data = LoadData("mail.dxl");
   const NoteData* profile = data->FindProfile("ravelinpro", "");
   ASSERT_NE(profile, nullptr);
-  EXPECT_EQ(ItemOf(*profile, "FormField").values[0], Value("FormTessera"));
+  EXPECT_EQ(ItemOf(*profile, "FormField").Values()[0], Value("FormTessera"));
   EXPECT_EQ(data->FindDocument("F6F6F6F6F6F6F6F6F6F6F6F6F6F6F6F6"), nullptr);
   EXPECT_TRUE(data->FindOutline("usertoolbar"));
   EXPECT_NE(data->FindView("($People)"), nullptr);
