@@ -6,14 +6,13 @@
 // profile documents, views, forms and outlines.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
-#include <functional>  // hash, equal_to
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -116,11 +115,24 @@ struct NoteData {
   std::string element;  // "document", "form", "view", "note", ...
   std::string unid;     // upper case
   std::string note_id;  // lower case hexadecimal, as DXL writes it
-  DateTime created;
-  DateTime modified;
   std::string profile_name, profile_key;
   std::vector<ItemData> items;
   pugi::xml_node node;
+
+  // The creation and change times; a loaded note reads them from its
+  // <noteinfo> on first use (a missing or unreadable one is no date).
+  DateTime Created() const;
+  DateTime Modified() const;
+  void SetCreated(DateTime value);
+  void SetModified(DateTime value);
+  void SetInfoSource(pugi::xml_node info);
+
+ private:
+  pugi::xml_node info_;
+  mutable bool created_pending_ = false;
+  mutable bool modified_pending_ = false;
+  mutable DateTime created_;
+  mutable DateTime modified_;
 };
 
 struct ViewColumn {
@@ -144,6 +156,35 @@ struct FormData {
   pugi::xml_node body;  // the form's <richtext>
 };
 
+// Documents by universal ID: their positions among the notes, in one
+// open-addressed table (nothing allocated per document). The keys view the
+// notes' own universal IDs, which stay where they are: the notes do not
+// change once loaded.
+class UnidIndex {
+ public:
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+  // Room for this many documents without growing.
+  void Reserve(std::size_t count);
+  // Adds a document (a non-empty ID); false when one of this ID is in already.
+  bool Insert(std::string_view unid, std::size_t position);
+  // The position of the document of this ID; npos when there is none.
+  std::size_t Find(std::string_view unid) const;
+  std::size_t size() const { return size_; }
+
+ private:
+  struct Slot {
+    std::string_view key;  // empty: a free slot
+    std::uint32_t hash = 0;
+    std::uint32_t position = 0;
+  };
+  void Rehash(std::size_t slots);
+  static std::uint32_t HashOf(std::string_view unid);
+
+  std::vector<Slot> slots_;  // a power of two of them, at most half in use
+  std::size_t size_ = 0;
+};
+
 // A loaded database: the DXL tree and the model over it.
 struct DatabaseData {
   std::string file;  // the DXL file it came from, for messages
@@ -151,17 +192,7 @@ struct DatabaseData {
   std::string title;
   std::string replica_id;  // 16 upper-case hexadecimal digits
   std::vector<NoteData> notes;
-  // Looked up by views of the text, without a copy of it.
-  struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const {
-      return std::hash<std::string_view>{}(text);
-    }
-  };
-  // The keys are views of the notes' own universal IDs (`notes` does not grow
-  // once loaded).
-  std::unordered_map<std::string_view, std::size_t, TextHash, std::equal_to<>>
-      document_by_unid;  // documents only
+  UnidIndex document_by_unid;  // documents only
   // Profile documents, few in any database: looked up once per imported
   // document, so they are not searched among all notes.
   std::vector<std::size_t> profiles;

@@ -375,12 +375,7 @@ NoteData ParseNote(pugi::xml_node node) {
   pugi::xml_node info = node.child("noteinfo");
   note.unid = Upper(info.attribute("unid").value());
   note.note_id = Lower(info.attribute("noteid").value());
-  if (pugi::xml_node created = info.child("created").child("datetime")) {
-    note.created = ParseDxlDateTime(TrimmedView(created.text().get())).value_or(DateTime{});
-  }
-  if (pugi::xml_node modified = info.child("modified").child("datetime")) {
-    note.modified = ParseDxlDateTime(TrimmedView(modified.text().get())).value_or(DateTime{});
-  }
+  note.SetInfoSource(info);
   return note;
 }
 
@@ -445,7 +440,44 @@ void CheckUnid(const LoadContext& context, pugi::xml_node node, const std::strin
   if (!hex) Bad(*context.file, context.Line(node), "\"" + unid + "\" is no universal ID");
 }
 
+// A date of a note's <noteinfo> ("created", "modified").
+DateTime InfoDate(pugi::xml_node info, const char* which) {
+  pugi::xml_node date = info.child(which).child("datetime");
+  return date ? ParseDxlDateTime(TrimmedView(date.text().get())).value_or(DateTime{}) : DateTime{};
+}
+
 }  // namespace
+
+void NoteData::SetInfoSource(pugi::xml_node info) {
+  info_ = info;
+  created_pending_ = modified_pending_ = true;
+}
+
+DateTime NoteData::Created() const {
+  if (created_pending_) {
+    created_ = InfoDate(info_, "created");
+    created_pending_ = false;
+  }
+  return created_;
+}
+
+DateTime NoteData::Modified() const {
+  if (modified_pending_) {
+    modified_ = InfoDate(info_, "modified");
+    modified_pending_ = false;
+  }
+  return modified_;
+}
+
+void NoteData::SetCreated(DateTime value) {
+  created_ = value;
+  created_pending_ = false;
+}
+
+void NoteData::SetModified(DateTime value) {
+  modified_ = value;
+  modified_pending_ = false;
+}
 
 void ItemData::SetSource(Source source, pugi::xml_node element) {
   source_ = source;
@@ -590,7 +622,7 @@ std::shared_ptr<DatabaseData> LoadDxl(const std::string& text, const std::string
   std::size_t elements = 0;
   for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) ++elements;
   data->notes.reserve(elements);
-  data->document_by_unid.reserve(elements);
+  data->document_by_unid.Reserve(elements);
   for (pugi::xml_node child : root.children()) {
     if (child.type() != pugi::node_element) continue;
     std::string_view name = child.name();
@@ -662,9 +694,8 @@ std::shared_ptr<DatabaseData> LoadDxl(const std::string& text, const std::string
     const NoteData& kept = data->notes.emplace_back(std::move(note));
     if (kept.kind == NoteKind::kDocument) {
       // The notes were reserved for every child of the root: `kept` stays
-      // where it is, and so does the key viewing its universal ID.
-      auto [where, inserted] = data->document_by_unid.emplace(kept.unid, data->notes.size() - 1);
-      if (!inserted) {
+      // where it is, and so does its universal ID that the index views.
+      if (!data->document_by_unid.Insert(kept.unid, data->notes.size() - 1)) {
         Bad(file, context.Line(child), "a second document with the universal ID " + kept.unid);
       }
     }

@@ -149,11 +149,11 @@ pugi::xml_node AppendNote(pugi::xml_node parent, const NoteData& note,
     info.append_child("created")
         .append_child("datetime")
         .text()
-        .set(FormatDxlDateTime(note.created).c_str());
+        .set(FormatDxlDateTime(note.Created()).c_str());
     info.append_child("modified")
         .append_child("datetime")
         .text()
-        .set(FormatDxlDateTime(note.modified).c_str());
+        .set(FormatDxlDateTime(note.Modified()).c_str());
   }
   pugi::xml_node info = node.child("noteinfo");
   if (!info) info = node.prepend_child("noteinfo");

@@ -30,8 +30,8 @@ class LookupDocument : public formula::FormulaDocument {
   void SetItem(std::string_view, const ValueList&) override {}
   std::string UniversalId() const override { return note_.unid; }
   std::string NoteId() const override { return note_.note_id; }
-  DateTime Created() const override { return note_.created; }
-  DateTime Modified() const override { return note_.modified; }
+  DateTime Created() const override { return note_.Created(); }
+  DateTime Modified() const override { return note_.Modified(); }
   std::optional<ValueList> FirstAuthorsItem() const override {
     for (const ItemData& item : note_.items) {
       if (item.type == notes_item_type::kAuthors) return item.Values();

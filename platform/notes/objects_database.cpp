@@ -60,7 +60,8 @@ std::shared_ptr<NotesDocument> StandInDatabase::GetProfileDocument(const std::st
   note.profile_key = key;
   note.unid = NewUniversalId();
   note.note_id = "0";
-  note.created = note.modified = store_->clock().Now();
+  note.SetCreated(store_->clock().Now());
+  note.SetModified(note.Created());
   return std::make_shared<StandInDocument>(shared_from_this(), data,
                                            std::make_shared<const NoteData>(std::move(note)));
 }
@@ -73,7 +74,8 @@ std::shared_ptr<StandInDocument> StandInDatabase::NewDocument(const std::string&
   note.element = "document";
   note.unid = unid.empty() ? NewUniversalId() : UpperCase(unid);
   note.note_id = "0";
-  note.created = note.modified = store_->clock().Now();
+  note.SetCreated(store_->clock().Now());
+  note.SetModified(note.Created());
   return std::make_shared<StandInDocument>(shared_from_this(), Data(),
                                            std::make_shared<const NoteData>(std::move(note)));
 }

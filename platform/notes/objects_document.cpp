@@ -193,8 +193,8 @@ std::string StandInDocument::SaveInto(StandInDatabase& target) {
   target.Data();  // must be open
   NoteData note = *note_;
   note.items.clear();
-  note.modified = store().clock().Now();
-  if (note.created == DateTime{}) note.created = note.modified;
+  note.SetModified(store().clock().Now());
+  if (note.Created() == DateTime{}) note.SetCreated(note.Modified());
   return target.store().SaveNote(target.File(), std::move(note), ItemList());
 }
 

@@ -66,12 +66,12 @@ std::string FormulaDocumentAdapter::NoteId() const { return document_.NoteID(); 
 
 DateTime FormulaDocumentAdapter::Created() const {
   auto* own = dynamic_cast<StandInDocument*>(&document_);
-  return own ? own->Note().created : DateTime{};
+  return own ? own->Note().Created() : DateTime{};
 }
 
 DateTime FormulaDocumentAdapter::Modified() const {
   auto* own = dynamic_cast<StandInDocument*>(&document_);
-  return own ? own->Note().modified : DateTime{};
+  return own ? own->Note().Modified() : DateTime{};
 }
 
 std::optional<ValueList> FormulaDocumentAdapter::FirstAuthorsItem() const {

@@ -38,8 +38,8 @@ class NoteDocument : public formula::FormulaDocument {
   }
   std::string UniversalId() const override { return note_.unid; }
   std::string NoteId() const override { return note_.note_id; }
-  DateTime Created() const override { return note_.created; }
-  DateTime Modified() const override { return note_.modified; }
+  DateTime Created() const override { return note_.Created(); }
+  DateTime Modified() const override { return note_.Modified(); }
 
  private:
   const notes::NoteData& note_;

@@ -192,6 +192,43 @@ TEST_F(DatabaseTest, RichTextIsWrappedAtTheLineLength) {
   EXPECT_EQ(WrapText("\xC3\xA4\xC3\xB6\xC3\xBC", 2, false), "\xC3\xA4\xC3\xB6\r\n\xC3\xBC");
 }
 
+// Loaded values are read from the database's XML when first asked for:
+// also through the document's own copy of its items once it changed, after
+// the file was rewritten and loaded afresh, and when the changed document
+// is saved with items nobody read (written as they were loaded).
+TEST_F(DatabaseTest, ItemsNotYetReadSurviveChangesRewritesAndSaving) {
+  const std::string body_text =
+      "The figures for the fourth quarter.\r\nSee the attached file.\r\nKind regards\r\n";
+  auto memo = mail_->GetDocumentByUNID(kMemo);
+  memo->ReplaceItemValue("Status", {Value("Filed")});  // nothing of it read before
+  // Saving another document rewrites the file; `memo` keeps the data it came from.
+  mail_->GetDocumentByUNID(kLoose)->CopyToDatabase(*mail_);
+  EXPECT_EQ(memo->GetItemValue("Form"), ValueList{Value("Memo")});
+  EXPECT_EQ(memo->GetItemValue("Sizes"), (ValueList{Value(1.0), Value(2.5)}));
+  auto body = std::dynamic_pointer_cast<NotesRichTextItem>(memo->GetFirstItem("Body"));
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->Values(), ValueList{Value(body_text)});
+  EXPECT_EQ(body->GetFormattedText(false, 0), body_text);
+  ASSERT_EQ(body->EmbeddedObjects().size(), 1u);
+  EXPECT_EQ(body->EmbeddedObjects()[0]->Source(), "figures.csv");
+
+  auto domino = Domino();
+  auto copy = domino->GetDatabase("", "archive/unread.nsf", true);
+  ASSERT_NE(copy, nullptr);
+  auto unread = mail_->GetDocumentByUNID(kMemo);
+  unread->ReplaceItemValue("Status", {Value("Filed")});
+  unread->CopyToDatabase(*copy);
+  std::string saved = ReadFile(notes_->DatabaseFile("", "archive/unread.nsf"));
+  EXPECT_THAT(saved, HasSubstr("<document form=\"Memo\">"));
+  EXPECT_THAT(saved, HasSubstr("<item name=\"Reminders\">\n      <datetimelist>\n"
+                               "        <datetime>20261222T120000,00+01</datetime>"));
+  EXPECT_THAT(saved, HasSubstr("<created>\n        <datetime>20261220T080000,00+01</datetime>"));
+  auto reread = FreshStandIn()->OpenDatabase("", "archive/unread.nsf")->GetDocumentByUNID(kMemo);
+  EXPECT_EQ(reread->GetFirstItem("Body")->GetFormattedText(false, 0), body_text);
+  EXPECT_EQ(reread->GetItemValue("Status"), ValueList{Value("Filed")});
+  EXPECT_EQ(reread->GetItemValue("Form"), ValueList{Value("Memo")});
+}
+
 TEST_F(DatabaseTest, InMemoryChangesStayInMemory) {
   std::string before = ReadFile(mail_file_);
   auto memo = mail_->GetDocumentByUNID(kMemo);

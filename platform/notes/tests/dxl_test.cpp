@@ -106,6 +106,24 @@ TEST(DxlLoad, DamagedFilesNameTheFileAndTheLine) {
            Repeat("<run>", 300) + "x" + Repeat("</run>", 300) +
            "</par></richtext></item></document></database>",
        "line 5: rich text nested too deeply"},
+      {"numbers.nsf",
+       head + "<document>\n<noteinfo unid='A1A1A1A1A1A1A1A1A1A1A1A1A1A1A1A1'/>\n"
+              "<item name='n'><numberlist><number>1</number>\n<number>1,5</number></numberlist>"
+              "</item></document></database>",
+       "line 6: \"1,5\" is no number"},
+      {"pair.nsf",
+       head +
+           "<document>\n<noteinfo unid='A1A1A1A1A1A1A1A1A1A1A1A1A1A1A1A1'/>\n"
+           "<item name='d'><datetimelist><datetimepair><datetime>20261201</datetime>\n"
+           "<datetime>2026</datetime></datetimepair></datetimelist></item></document></database>",
+       "line 6: \"2026\" is no date-time"},
+      {"tables.nsf",
+       head +
+           "<document><noteinfo unid='A1A1A1A1A1A1A1A1A1A1A1A1A1A1A1A1'/>\n"
+           "<item name='Body'><richtext>" +
+           Repeat("<section>", 250) + "<par>x</par>" + Repeat("</section>", 250) +
+           "</richtext></item></document></database>",
+       "line 4: rich text nested too deeply"},
       {"root.nsf", "<?xml version='1.0'?>\n<note/>", "the root element is not <database>"},
       {"empty.nsf", "", "line 1: "},
   };
@@ -118,6 +136,51 @@ TEST(DxlLoad, DamagedFilesNameTheFileAndTheLine) {
       EXPECT_EQ(error.Number(), notes_error::kBadDatabase);
       EXPECT_THAT(error.Description(), HasSubstr(row.name));
       EXPECT_THAT(error.Description(), HasSubstr(row.message));
+    }
+  }
+}
+
+// How deep rich text may nest: the runs of a paragraph, and the tables and
+// sections around it; what is inside an attachment or object reference is
+// not read, so its depth does not count.
+TEST(DxlLoad, RichTextDepthIsCheckedAtLoad) {
+  struct DepthCase {
+    const char* name;
+    std::string body;
+    bool loads;
+  };
+  const DepthCase cases[] = {
+      {"199 runs", "<par>" + Repeat("<run>", 199) + "x" + Repeat("</run>", 199) + "</par>", true},
+      {"200 runs", "<par>" + Repeat("<run>", 200) + "x" + Repeat("</run>", 200) + "</par>", false},
+      {"runs in a table",
+       Repeat("<table><tablerow><tablecell>", 50) + "<par>" + Repeat("<run>", 49) + "x" +
+           Repeat("</run>", 49) + "</par>" + Repeat("</tablecell></tablerow></table>", 50),
+       true},
+      {"deeper in a table",
+       Repeat("<table><tablerow><tablecell>", 50) + "<par>" + Repeat("<run>", 50) + "x" +
+           Repeat("</run>", 50) + "</par>" + Repeat("</tablecell></tablerow></table>", 50),
+       false},
+      {"below a reference",
+       "<par><attachmentref name='a.txt'>" + Repeat("<x>", 300) + Repeat("</x>", 300) +
+           "</attachmentref></par>",
+       true},
+      {"below an unknown element",
+       "<par><x>" + Repeat("<x>", 300) + Repeat("</x>", 300) + "</x></par>", false},
+      {"below other elements than paragraphs", Repeat("<x>", 300) + Repeat("</x>", 300), true},
+  };
+  for (const DepthCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    std::string text =
+        "<database xmlns='http://www.lotus.com/dxl'><document><noteinfo "
+        "unid='A1A1A1A1A1A1A1A1A1A1A1A1A1A1A1A1'/><item name='Body'><richtext>" +
+        row.body + "</richtext></item></document></database>";
+    if (row.loads) {
+      auto data = LoadDxl(text, "deep.nsf");
+      const ItemData& body = ItemOf(data->notes.at(0), "Body");
+      ASSERT_NE(body.Rich(), nullptr);
+      EXPECT_EQ(body.Values().size(), 1u);
+    } else {
+      EXPECT_THROW(LoadDxl(text, "deep.nsf"), AutomationError);
     }
   }
 }
