@@ -509,7 +509,16 @@ const RichText* ItemData::Rich() const {
 }
 
 const ValueList& ItemData::Values() const {
-  if (!values_pending_) return values_;
+  if (values_pending_) {
+    values_ = ReadValues();
+    values_pending_ = false;
+  }
+  return values_;
+}
+
+ValueList ItemData::CopyOfValues() const { return values_pending_ ? ReadValues() : values_; }
+
+ValueList ItemData::ReadValues() const {
   ValueList values;
   switch (source_) {
     case Source::kNone:
@@ -565,9 +574,7 @@ const ValueList& ItemData::Values() const {
       break;
   }
   if (values.empty()) values.emplace_back("");
-  values_ = std::move(values);
-  values_pending_ = false;
-  return values_;
+  return values;
 }
 
 std::vector<std::string> DesignNames(std::string_view title) {

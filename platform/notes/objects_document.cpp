@@ -124,8 +124,10 @@ const ItemData* StandInDocument::FindFileItem(const std::string& file_name) {
 
 ValueList StandInDocument::GetItemValue(const std::string& name) {
   const ItemData* item = FindItem(name);
-  if (!item || item->Values().empty()) return {Value("")};
-  return item->Values();
+  if (!item) return {Value("")};
+  ValueList values = item->CopyOfValues();
+  if (values.empty()) values.emplace_back("");
+  return values;
 }
 
 std::shared_ptr<NotesItem> StandInDocument::ReplaceItemValue(const std::string& name,
