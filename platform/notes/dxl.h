@@ -92,8 +92,6 @@ struct ItemData {
   };
 
   const ValueList& Values() const;
-  // A copy of the values; one not read yet is read without keeping it.
-  ValueList CopyOfValues() const;
   // The rich text of a rich text item; null for other items.
   const RichText* Rich() const;
   void SetValues(ValueList values);
@@ -102,8 +100,6 @@ struct ItemData {
   void SetSource(Source source, pugi::xml_node element);
 
  private:
-  ValueList ReadValues() const;
-
   pugi::xml_node source_node_;
   Source source_ = Source::kNone;
   mutable bool values_pending_ = false;

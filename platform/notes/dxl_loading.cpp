@@ -176,6 +176,23 @@ bool ParagraphsWithinDepth(pugi::xml_node node, int depth) {
   return true;
 }
 
+// Where the text after a node and everything in it begins; -1 when unknown.
+std::ptrdiff_t OffsetAfter(pugi::xml_node node) {
+  for (; node; node = node.parent()) {
+    if (pugi::xml_node next = node.next_sibling()) return next.offset_debug();
+  }
+  return -1;
+}
+
+// Every level of nesting takes at least three characters of the text
+// ("<x>"), so a rich text shorter than that many levels cannot be too deep
+// and is not walked.
+bool RichTextWithinDepth(pugi::xml_node richtext) {
+  std::ptrdiff_t begin = richtext.offset_debug(), end = OffsetAfter(richtext);
+  if (begin >= 0 && end > begin && end - begin < 3 * kMaxRichTextDepth) return true;
+  return ParagraphsWithinDepth(richtext, 0);
+}
+
 std::string_view TrimmedView(std::string_view text) {
   std::size_t begin = 0, end = text.size();
   while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
@@ -293,7 +310,7 @@ void ParseItem(const LoadContext& context, pugi::xml_node node, ItemData* item) 
     item->SetSource(Source::kDateTimeList, value);
   } else if (kind == "richtext") {
     item->type = notes_item_type::kRichText;
-    if (!ParagraphsWithinDepth(value, 0)) {
+    if (!RichTextWithinDepth(value)) {
       Bad(*context.file, context.Line(node), "rich text nested too deeply");
     }
     item->SetSource(Source::kRichText, value);
@@ -509,16 +526,7 @@ const RichText* ItemData::Rich() const {
 }
 
 const ValueList& ItemData::Values() const {
-  if (values_pending_) {
-    values_ = ReadValues();
-    values_pending_ = false;
-  }
-  return values_;
-}
-
-ValueList ItemData::CopyOfValues() const { return values_pending_ ? ReadValues() : values_; }
-
-ValueList ItemData::ReadValues() const {
+  if (!values_pending_) return values_;
   ValueList values;
   switch (source_) {
     case Source::kNone:
@@ -574,7 +582,9 @@ ValueList ItemData::ReadValues() const {
       break;
   }
   if (values.empty()) values.emplace_back("");
-  return values;
+  values_ = std::move(values);
+  values_pending_ = false;
+  return values_;
 }
 
 std::vector<std::string> DesignNames(std::string_view title) {

@@ -124,10 +124,8 @@ const ItemData* StandInDocument::FindFileItem(const std::string& file_name) {
 
 ValueList StandInDocument::GetItemValue(const std::string& name) {
   const ItemData* item = FindItem(name);
-  if (!item) return {Value("")};
-  ValueList values = item->CopyOfValues();
-  if (values.empty()) values.emplace_back("");
-  return values;
+  if (!item || item->Values().empty()) return {Value("")};
+  return item->Values();
 }
 
 std::shared_ptr<NotesItem> StandInDocument::ReplaceItemValue(const std::string& name,

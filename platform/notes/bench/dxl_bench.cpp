@@ -91,18 +91,13 @@ void BM_OpenAndReadOneItemEach(benchmark::State& state) {
   std::ofstream(paths.NotesData() / "mail" / "bench.nsf", std::ios::binary) << dxl;
   BenchLocale locale;
   BenchClock clock;
-  // The IDs to look up are made before timing: formatting them is no work of the stand-in.
-  std::vector<std::string> unids;
-  unids.reserve(documents);
-  for (std::size_t i = 0; i < documents; ++i) unids.push_back(Unid(i));
-  const std::string subject = "Subject";
   std::size_t read = 0;
   for (auto _ : state) {
     // A new stand-in each time: the database is loaded afresh, as by a new program.
     rv::notes::NotesStandIn notes(paths, locale, clock);
     auto database = notes.OpenDatabase("", "mail/bench.nsf");
     for (std::size_t i = 0; i < documents; ++i) {
-      auto values = database->GetDocumentByUNID(unids[i])->GetItemValue(subject);
+      auto values = database->GetDocumentByUNID(Unid(i))->GetItemValue("Subject");
       read += values.size();
     }
     benchmark::DoNotOptimize(read);
