@@ -164,11 +164,7 @@ std::int32_t StandinApplication::SettingsProperty() {
   return ReadApplicationState(paths_.MindManagerApplication()).settings_property;
 }
 
-void StandinApplication::Activate(int id) {
-  UpdateApplicationState(paths_, [&](ApplicationState& state) {
-    if (state.Find(id)) state.active = id;
-  });
-}
+void StandinApplication::Activate(int id) { GatherActivation(paths_, id); }
 
 std::shared_ptr<StandinDocument> StandinApplication::OpenFile(const std::filesystem::path& file,
                                                               bool read_only) {
