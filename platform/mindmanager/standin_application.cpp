@@ -35,6 +35,8 @@ class AddInHandlerObject final : public MindManagerAddInHandler {
     nlohmann::json fields = {
         {"handler", name_}, {"topic", topic->Guid()}, {"title", topic->Text()}};
     if (auto document = topic->Document()) fields["map"] = document->Name();
+    // The handler's program sees everything changed before it runs.
+    desktop::FlushGatheredWrites();
     desktop::Journal(paths_.Journal()).Append("mm.addin.run", fields);
   }
 

@@ -245,7 +245,6 @@ PictureStatus EncodeJpeg(const Raster& raster, int quality, std::string* out) {
   return PictureStatus::kOk;
 }
 
-
 template <typename Function>
 PictureStatus Guarded(Function function) noexcept {
   try {
