@@ -1,13 +1,9 @@
 #include "platform/mindmanager/picture.h"
 
-#include <dlfcn.h>
-
-#include <map>
-#include <mutex>
 #include <new>  // bad_alloc
-#include <utility>
 #include <vector>
 
+#include "platform/mindmanager/modules.h"
 #include "shared/automation_error.h"
 #include "shared/text_date.h"
 
@@ -53,11 +49,6 @@ std::string DrawableTitle(const std::string& title) {
   return out;
 }
 
-[[noreturn]] void ModuleFailure(const std::filesystem::path& file, const std::string& why) {
-  throw AutomationError(error_number::kFileAccess,
-                        "The picture module " + file.string() + " cannot be loaded: " + why);
-}
-
 void Check(PictureStatus status) {
   switch (status) {
     case PictureStatus::kOk:
@@ -79,24 +70,11 @@ const PictureFunctions& Module() { return LoadPictureModule(PictureModuleFile())
 std::filesystem::path PictureModuleFile() { return RV_PICTURE_MODULE; }
 
 const PictureFunctions& LoadPictureModule(const std::filesystem::path& file) {
-  // Loaded modules stay loaded: the functions handed out point into them.
-  static std::mutex mutex;
-  static std::map<std::filesystem::path, const PictureFunctions*> loaded;
-  std::lock_guard<std::mutex> lock(mutex);
-  if (auto found = loaded.find(file); found != loaded.end()) return *found->second;
-  void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* error = ::dlerror();
-    ModuleFailure(file, error ? error : "unknown error");
+  const auto* functions =
+      static_cast<const PictureFunctions*>(LoadModuleEntry(file, kPictureEntryPoint, "picture"));
+  if (functions->abi != kPictureAbi || !functions->draw || !functions->encode_jpeg) {
+    ModuleOfAnotherBuild(file, "picture");
   }
-  using Entry = const PictureFunctions* (*)();
-  auto entry = reinterpret_cast<Entry>(::dlsym(handle, kPictureEntryPoint));
-  const PictureFunctions* functions = entry ? entry() : nullptr;
-  if (!functions || functions->abi != kPictureAbi || !functions->draw || !functions->encode_jpeg) {
-    ::dlclose(handle);
-    ModuleFailure(file, "it is no picture module of this build");
-  }
-  loaded.emplace(file, functions);
   return *functions;
 }
 

@@ -51,7 +51,8 @@ struct PictureFunctions {
 
 // Raised whenever PictureBox, Raster or PictureFunctions change shape.
 inline constexpr int kPictureAbi = 1;
-// The module's one exported symbol: `const PictureFunctions* rv_mm_picture_functions()`.
+// The module's one exported symbol: `const void* rv_mm_picture_functions()`, which
+// gives its PictureFunctions.
 inline constexpr const char* kPictureEntryPoint = "rv_mm_picture_functions";
 
 }  // namespace rv::mm

@@ -269,7 +269,6 @@ const PictureFunctions kFunctions{kPictureAbi, DrawEntry, EncodeEntry};
 }  // namespace
 }  // namespace rv::mm
 
-extern "C" __attribute__((visibility("default"))) const rv::mm::PictureFunctions*
-rv_mm_picture_functions() {
+extern "C" __attribute__((visibility("default"))) const void* rv_mm_picture_functions() {
   return &rv::mm::kFunctions;
 }

@@ -1,5 +1,6 @@
-// The picture module: cairo and pango come into a program with its first
-// picture, and a module that cannot be loaded is a clear error.
+// The map layer's modules: libzip comes into a program with its first map,
+// cairo and pango with its first picture, and a module that cannot be
+// loaded is a clear error.
 
 #include <gtest/gtest.h>
 
@@ -40,14 +41,18 @@ bool Mapped(const std::string& part) {
   return search.found;
 }
 
-// This program draws nothing before this test: what the start of any
-// program that links the map layer maps is what it maps here.
-TEST_F(StandinTest, PictureLibrariesComeWithTheFirstPicture) {
-  ASSERT_FALSE(Mapped("librv_mm_picture")) << "the module was loaded before the first picture";
+// This program reads no map and draws nothing before this test: what the
+// start of any program that links the map layer maps is what it maps here.
+TEST_F(StandinTest, OutsideLibrariesComeWithTheirFirstUse) {
+  ASSERT_FALSE(Mapped("librv_mm_zip")) << "a map was read before this test";
+  ASSERT_FALSE(Mapped("librv_mm_picture")) << "a picture was drawn before this test";
+  EXPECT_FALSE(Mapped("libzip.so")) << "libzip is loaded at start";
   EXPECT_FALSE(Mapped("libpango-1.0")) << "pango is loaded at start";
   EXPECT_FALSE(Mapped("libcairo")) << "cairo is loaded at start";
   StandinApplication app(desktop_.Paths());
   auto document = app.NewDocument("Map1");
+  EXPECT_TRUE(Mapped("libzip.so")) << "a new map is written as its working copy";
+  EXPECT_FALSE(Mapped("libpango-1.0"));
   document->CentralTopic()->AddSubTopic("Child");
   std::filesystem::path file = desktop_.Root() / "Map1.jpg";
   auto exporter = document->ImageExporter();
@@ -73,7 +78,7 @@ TEST_F(StandinTest, PictureModuleThatCannotBeLoadedIsAClearError) {
       {desktop_.Root() / "missing" / "librv_mm_picture.so", "No such file"},
       {text, "cannot be loaded: "},
       // A shared object of the system that is no picture module.
-      {LibraryOf(reinterpret_cast<const void*>(&std::puts)), "is no picture module of this build"},
+      {LibraryOf(reinterpret_cast<const void*>(&std::puts)), "is no such module of this build"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file.string());
