@@ -355,7 +355,6 @@ ZipStatus Build(std::string_view document_xml, std::uint64_t streamed_size,
   return ZipStatus::kOk;
 }
 
-
 ZipStatus ReadEntry(std::string_view zip_bytes, ZipContent* out) noexcept {
   try {
     return Read(zip_bytes, out);
