@@ -7,6 +7,7 @@
 #include <cctype>  // isalnum
 #include <filesystem>
 
+#include "platform/desktop/state_file.h"
 #include "shared/files.h"
 #include "shared/value.h"
 
@@ -110,6 +111,8 @@ long DesktopShell::Open(const ShellRequest& request) {
   if (!request.directory.empty()) {
     posix_spawn_file_actions_addchdir_np(&actions, request.directory.c_str());
   }
+  // The program started sees what this one changed so far.
+  FlushGatheredWrites();
   pid_t pid = 0;
   int failed = ::posix_spawn(&pid, program_path.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);

@@ -8,10 +8,15 @@
 #include <unistd.h>    // fsync, close
 
 #include <cerrno>
-#include <cstdlib>  // strtol
+#include <cstdio>   // fprintf
+#include <cstdlib>  // strtol, atexit, abort
 #include <cstring>  // strerror
+#include <exception>
 #include <fstream>
+#include <iterator>  // make_move_iterator
+#include <mutex>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "shared/automation_error.h"
@@ -108,7 +113,10 @@ FileStamp StampOf(const std::filesystem::path& file) {
   return stamp;
 }
 
-std::optional<std::string> ReadStateFile(const std::filesystem::path& file) {
+namespace {
+
+// The file as it is on disk.
+std::optional<std::string> ReadFileAsItIs(const std::filesystem::path& file) {
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
@@ -136,6 +144,167 @@ std::optional<std::string> ReadStateFile(const std::filesystem::path& file) {
   }
   ::close(fd);
   return bytes;
+}
+
+// What this program gathered and has not written yet: the files in the order
+// of their first change, each with its changes in order.
+struct Gathered {
+  std::mutex mutex;
+  int open_scopes = 0;
+  bool hooks_installed = false;
+  std::terminate_handler previous_terminate = nullptr;
+  std::vector<std::pair<std::filesystem::path, std::vector<StateChange>>> files;
+};
+
+Gathered& Gathering() {
+  // Never destroyed: the exit hook runs after static objects may be gone.
+  static Gathered* gathered = new Gathered;
+  return *gathered;
+}
+
+// Takes the gathered changes of one file out of the list.
+std::vector<StateChange> TakeChanges(const std::filesystem::path& file) {
+  Gathered& g = Gathering();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  for (auto it = g.files.begin(); it != g.files.end(); ++it) {
+    if (it->first == file) {
+      std::vector<StateChange> changes = std::move(it->second);
+      g.files.erase(it);
+      return changes;
+    }
+  }
+  return {};
+}
+
+std::vector<StateChange> CopyOfChanges(const std::filesystem::path& file) {
+  Gathered& g = Gathering();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  for (const auto& [gathered_file, changes] : g.files) {
+    if (gathered_file == file) return changes;
+  }
+  return {};
+}
+
+// Puts changes back in front of what was gathered for the file since.
+void Restore(const std::filesystem::path& file, std::vector<StateChange> changes) {
+  if (changes.empty()) return;
+  Gathered& g = Gathering();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  for (auto& [gathered_file, later] : g.files) {
+    if (gathered_file == file) {
+      changes.insert(changes.end(), std::make_move_iterator(later.begin()),
+                     std::make_move_iterator(later.end()));
+      later = std::move(changes);
+      return;
+    }
+  }
+  g.files.insert(g.files.begin(), {file, std::move(changes)});
+}
+
+std::optional<std::string> Applied(std::optional<std::string> content,
+                                   const std::vector<StateChange>& changes) {
+  for (const StateChange& change : changes) {
+    if (std::optional<std::string> next = change(content)) content = std::move(next);
+  }
+  return content;
+}
+
+// Writes one file's gathered changes and then `last`, in one write under
+// the lock. On failure the gathered changes stay gathered.
+void WriteWithGathered(const std::filesystem::path& file, const StateChange* last) {
+  FileLock lock(file);
+  std::vector<StateChange> changes = TakeChanges(file);
+  try {
+    std::optional<std::string> old = ReadFileAsItIs(file);
+    std::optional<std::string> next = Applied(old, changes);
+    if (last) {
+      if (std::optional<std::string> changed = (*last)(next)) next = std::move(changed);
+    }
+    // A change that leaves the bytes as they are costs no write (and no fsync).
+    if (next && next != old) WriteStateFileAtomically(file, *next);
+  } catch (...) {
+    Restore(file, std::move(changes));
+    throw;
+  }
+}
+
+// Last chances to write what is gathered: exit() and an exception that
+// leaves main (GCC ends the program there without unwinding the stack).
+void FlushQuietly() noexcept {
+  try {
+    FlushGatheredWrites();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "state files could not be written: %s\n", error.what());
+  } catch (...) {
+    std::fprintf(stderr, "state files could not be written\n");
+  }
+}
+
+void OnTerminate() {
+  FlushQuietly();
+  std::terminate_handler previous = Gathering().previous_terminate;
+  if (previous) previous();
+  std::abort();
+}
+
+}  // namespace
+
+std::optional<std::string> ReadStateFile(const std::filesystem::path& file) {
+  std::optional<std::string> content = ReadFileAsItIs(file);
+  std::vector<StateChange> changes = CopyOfChanges(file);
+  return changes.empty() ? content : Applied(std::move(content), changes);
+}
+
+WriteGathering::WriteGathering() {
+  Gathered& g = Gathering();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  ++g.open_scopes;
+  if (!g.hooks_installed) {
+    g.hooks_installed = true;
+    std::atexit([] { FlushQuietly(); });
+    g.previous_terminate = std::set_terminate(OnTerminate);
+  }
+}
+
+WriteGathering::~WriteGathering() {
+  bool last = false;
+  {
+    Gathered& g = Gathering();
+    std::lock_guard<std::mutex> lock(g.mutex);
+    last = --g.open_scopes == 0;
+  }
+  if (last) FlushQuietly();
+}
+
+void GatherStateFileUpdate(const std::filesystem::path& file, StateChange change) {
+  {
+    Gathered& g = Gathering();
+    std::lock_guard<std::mutex> lock(g.mutex);
+    if (g.open_scopes > 0) {
+      for (auto& [gathered_file, changes] : g.files) {
+        if (gathered_file == file) {
+          changes.push_back(std::move(change));
+          return;
+        }
+      }
+      g.files.emplace_back(file, std::vector<StateChange>{std::move(change)});
+      return;
+    }
+  }
+  UpdateStateFile(file, change);
+}
+
+void FlushGatheredWrites() {
+  while (true) {
+    std::filesystem::path file;
+    {
+      Gathered& g = Gathering();
+      std::lock_guard<std::mutex> lock(g.mutex);
+      if (g.files.empty()) return;
+      file = g.files.front().first;
+    }
+    WriteWithGathered(file, nullptr);
+  }
 }
 
 void WriteStateFileAtomically(const std::filesystem::path& file, const std::string& bytes) {
@@ -178,14 +347,8 @@ void WriteStateFileAtomically(const std::filesystem::path& file, const std::stri
   SyncFolder(file.parent_path());
 }
 
-void UpdateStateFile(
-    const std::filesystem::path& file,
-    const std::function<std::optional<std::string>(const std::optional<std::string>&)>& change) {
-  FileLock lock(file);
-  std::optional<std::string> old = ReadStateFile(file);
-  std::optional<std::string> next = change(old);
-  // A change that leaves the bytes as they are costs no write (and no fsync).
-  if (next && next != old) WriteStateFileAtomically(file, *next);
+void UpdateStateFile(const std::filesystem::path& file, const StateChange& change) {
+  WriteWithGathered(file, &change);
 }
 
 }  // namespace rv::desktop

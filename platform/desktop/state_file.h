@@ -36,8 +36,9 @@ struct FileStamp {
 // The file's stamp; the default stamp when it does not exist.
 FileStamp StampOf(const std::filesystem::path& file);
 
-// The whole file, or nullopt when it does not exist. Throws AutomationError
-// when it exists but cannot be read.
+// The whole file, or nullopt when it does not exist; with the changes this
+// program gathered for it (see WriteGathering) applied. Throws
+// AutomationError when it exists but cannot be read.
 std::optional<std::string> ReadStateFile(const std::filesystem::path& file);
 
 // Writes the file atomically (temporary file, fsync, rename, fsync of the
@@ -52,11 +53,43 @@ void WriteStateFileAtomically(const std::filesystem::path& file, const std::stri
 void RemoveLeftoverTemporaries(const std::filesystem::path& folder,
                                const std::filesystem::path& writing);
 
-// Read-modify-write under the lock: `change` gets the current content
-// (nullopt when absent) and returns the new one; nullopt, or the same
-// bytes as before, writes nothing.
-void UpdateStateFile(
-    const std::filesystem::path& file,
-    const std::function<std::optional<std::string>(const std::optional<std::string>&)>& change);
+// A change of a state file's content: it gets the current content (nullopt
+// when absent) and returns the new one; nullopt, or the same bytes as
+// before, writes nothing.
+using StateChange = std::function<std::optional<std::string>(const std::optional<std::string>&)>;
+
+// Read-modify-write under the lock. Changes gathered for the file (below)
+// go first, in the same write.
+void UpdateStateFile(const std::filesystem::path& file, const StateChange& change);
+
+// Changes gathered between two save points. While a WriteGathering lives,
+// GatherStateFileUpdate keeps its change in memory instead of writing it:
+// this program's ReadStateFile of the file sees it at once, and the file is
+// written once, under its lock and over what other programs wrote
+// meanwhile (each change merges itself into the content it gets). What is
+// gathered is written when the last WriteGathering ends, by
+// FlushGatheredWrites, by any other update of the same file, before this
+// program starts another (DesktopShell), at exit() and when the program
+// ends on an uncaught exception. Without a WriteGathering,
+// GatherStateFileUpdate writes at once.
+class WriteGathering {
+ public:
+  WriteGathering();
+  // Writes what is gathered; a write that fails is reported on stderr (call
+  // FlushGatheredWrites first to get the error).
+  ~WriteGathering();
+  WriteGathering(const WriteGathering&) = delete;
+  WriteGathering& operator=(const WriteGathering&) = delete;
+};
+
+// `change` may run more than once (for every read of the file until it is
+// written) and after the caller is gone: it owns what it captures and does
+// nothing but compute the new content.
+void GatherStateFileUpdate(const std::filesystem::path& file, StateChange change);
+
+// Writes every gathered change, each file once. Throws AutomationError when
+// a file cannot be written; the changes of files not yet written stay
+// gathered.
+void FlushGatheredWrites();
 
 }  // namespace rv::desktop

@@ -10,6 +10,7 @@
 #include "platform/desktop/desktop_windows.h"
 #include "platform/desktop/journal.h"
 #include "platform/desktop/secret_store.h"
+#include "platform/desktop/state_file.h"
 #include "platform/desktop/system.h"
 #include "platform/mindmanager/mm_windows.h"
 #include "platform/mindmanager/standin.h"
@@ -63,6 +64,9 @@ class CommittingMindManagerFactory : public MindManagerFactory {
 }  // namespace
 
 struct DesktopApp::Parts {
+  // First, so that it ends last: what the run gathered is written after
+  // everything else is gone.
+  WriteGathering gathering;
   DesktopPaths paths;
   Journal journal;
   DesktopRegistry registry;
@@ -128,7 +132,10 @@ DesktopApp::~DesktopApp() {
 
 const Platform& DesktopApp::platform() const { return parts_->platform; }
 
-void DesktopApp::Commit() { parts_->mindmanager.Commit(); }
+void DesktopApp::Commit() {
+  parts_->mindmanager.Commit();
+  FlushGatheredWrites();
+}
 
 int RunOnDesktop(int argc, const char* const* argv, const std::function<int(Platform&)>& program) {
   try {

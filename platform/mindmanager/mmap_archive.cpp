@@ -1,258 +1,50 @@
 #include "platform/mindmanager/mmap_archive.h"
 
-#include <zip.h>
-
 #include <algorithm>
-#include <condition_variable>
-#include <cstring>
-#include <deque>
 #include <exception>
-#include <memory>
-#include <mutex>
-#include <optional>
-#include <set>
-#include <thread>
+#include <new>  // bad_alloc
 
+#include "platform/mindmanager/modules.h"
+#include "platform/mindmanager/zip_module.h"
 #include "shared/automation_error.h"
 
 namespace rv::mm {
 namespace {
 
-constexpr const char* kDocumentEntry = "Document.xml";
-
-[[noreturn]] void Bad(const std::string& why) {
-  throw AutomationError(error_number::kFileAccess, "The map file is damaged: " + why);
+const ZipFunctions& Zip() {
+  const std::filesystem::path file = RV_ZIP_MODULE;
+  const auto* functions =
+      static_cast<const ZipFunctions*>(LoadModuleEntry(file, kZipEntryPoint, "ZIP"));
+  if (functions->abi != kZipAbi || !functions->read || !functions->build) {
+    ModuleOfAnotherBuild(file, "ZIP");
+  }
+  return *functions;
 }
 
-struct ZipCloser {
-  void operator()(zip_t* zip) const { zip_discard(zip); }
-};
-struct FileCloser {
-  void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
+[[noreturn]] void CannotBuild(const std::string& why = "") {
+  throw AutomationError(error_number::kFileAccess, "Cannot build the map archive" + why);
+}
 
 }  // namespace
 
 MmapArchive MmapArchive::FromBytes(std::string_view zip_bytes) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(zip_bytes.data(), zip_bytes.size(), 0, &error);
-  if (!source) Bad("cannot read the archive");
-  std::unique_ptr<zip_t, ZipCloser> zip(zip_open_from_source(source, ZIP_RDONLY, &error));
-  if (!zip) {
-    zip_source_free(source);
-    std::string why = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    Bad("not a ZIP archive (" + why + ")");
+  ZipContent content;
+  switch (Zip().read(zip_bytes, &content)) {
+    case ZipStatus::kOk:
+      break;
+    case ZipStatus::kOutOfMemory:
+      throw std::bad_alloc();
+    case ZipStatus::kDamaged:
+      throw AutomationError(error_number::kFileAccess, "The map file is damaged: " + content.why);
+    default:
+      throw AutomationError(error_number::kFileAccess,
+                            "The map file is damaged: cannot read the archive");
   }
-  zip_error_fini(&error);
-  zip_int64_t count = zip_get_num_entries(zip.get(), 0);
-  if (count < 0 || static_cast<std::size_t>(count) > kMaxEntries) Bad("too many entries");
   MmapArchive archive;
-  bool have_document = false;
-  std::set<std::string> names;
-  std::size_t total = 0;
-  for (zip_int64_t i = 0; i < count; ++i) {
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(zip.get(), static_cast<zip_uint64_t>(i), 0, &stat) != 0 ||
-        !(stat.valid & ZIP_STAT_NAME) || !(stat.valid & ZIP_STAT_SIZE)) {
-      Bad("an entry cannot be read");
-    }
-    std::string name = stat.name;
-    if (!names.insert(name).second) Bad("the entry '" + name + "' appears twice");
-    if (stat.size > kMaxEntryBytes) Bad("the entry '" + name + "' is too large");
-    total += static_cast<std::size_t>(stat.size);
-    if (total > kMaxArchiveBytes) Bad("the archive is too large");
-    std::string bytes;
-    if (!name.empty() && name.back() != '/') {
-      std::unique_ptr<zip_file_t, FileCloser> file(
-          zip_fopen_index(zip.get(), static_cast<zip_uint64_t>(i), 0));
-      if (!file) Bad("the entry '" + name + "' cannot be opened");
-      bytes.resize(static_cast<std::size_t>(stat.size));
-      std::size_t have = 0;
-      while (have < bytes.size()) {
-        zip_int64_t got = zip_fread(file.get(), bytes.data() + have, bytes.size() - have);
-        if (got <= 0) Bad("the entry '" + name + "' is truncated or corrupt");
-        have += static_cast<std::size_t>(got);
-      }
-      // The stored size must not lie: one more byte would be past the limit check.
-      char extra;
-      if (zip_fread(file.get(), &extra, 1) != 0) Bad("the entry '" + name + "' is corrupt");
-    }
-    if (name == kDocumentEntry) {
-      archive.document_xml_ = std::move(bytes);
-      have_document = true;
-    } else {
-      archive.entries_.push_back({std::move(name), std::move(bytes)});
-    }
-  }
-  if (!have_document) Bad("it holds no Document.xml");
+  archive.document_xml_ = std::move(content.document_xml);
+  archive.entries_ = std::move(content.entries);
   return archive;
 }
-
-namespace {
-
-// An entry's bytes as a writer makes them on a thread of its own, taken by
-// libzip as they come: a few blocks are held at a time, never the whole.
-class StreamedEntry {
- public:
-  StreamedEntry(std::uint64_t size, const MmapArchive::DocumentXmlWriter& write)
-      : size_(size), write_(write) {
-    zip_error_init(&error_);
-  }
-  ~StreamedEntry() {
-    Stop();
-    zip_error_fini(&error_);
-  }
-  StreamedEntry(const StreamedEntry&) = delete;
-  StreamedEntry& operator=(const StreamedEntry&) = delete;
-
-  static zip_int64_t Callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
-    return static_cast<StreamedEntry*>(self)->Handle(data, length, cmd);
-  }
-  // Waits for the writer's end; what it threw, if anything.
-  std::exception_ptr Finish() {
-    Stop();
-    return failure_;
-  }
-
- private:
-  static constexpr std::size_t kBlock = 256u * 1024u;
-  static constexpr std::size_t kQueued = 4;
-
-  zip_int64_t Handle(void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
-    switch (cmd) {
-      case ZIP_SOURCE_OPEN:
-        Stop();
-        Start();
-        return 0;
-      case ZIP_SOURCE_READ:
-        return Read(static_cast<char*>(data), static_cast<std::size_t>(length));
-      case ZIP_SOURCE_CLOSE:
-        Stop();
-        return 0;
-      case ZIP_SOURCE_STAT: {
-        // The size told beforehand: libzip writes the entry's headers by it
-        // (without it, as if it could exceed 4 GB).
-        zip_stat_t* stat = static_cast<zip_stat_t*>(data);
-        zip_stat_init(stat);
-        stat->size = size_;
-        stat->valid |= ZIP_STAT_SIZE;
-        return sizeof(zip_stat_t);
-      }
-      case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&error_, data, length);
-      case ZIP_SOURCE_FREE:
-        return 0;
-      case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-                                              -1);
-      default:
-        zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
-        return -1;
-    }
-  }
-
-  void Start() {
-    blocks_.clear();
-    current_.clear();
-    at_ = 0;
-    done_ = false;
-    stop_ = false;
-    failure_ = nullptr;
-    producer_ = std::thread([this] {
-      std::string filling;
-      std::exception_ptr failure;
-      try {
-        std::uint64_t written = 0;
-        write_([&](std::string_view part) {
-          written += part.size();
-          while (!part.empty()) {
-            std::size_t take = std::min(part.size(), kBlock - filling.size());
-            filling.append(part.data(), take);
-            part.remove_prefix(take);
-            if (filling.size() == kBlock) Hand(filling);
-          }
-        });
-        if (written != size_) {
-          throw AutomationError(error_number::kFileAccess,
-                                "Cannot build the map archive (Document.xml changed its size)");
-        }
-        if (!filling.empty()) Hand(filling);
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      std::lock_guard<std::mutex> lock(mutex_);
-      failure_ = failure;
-      done_ = true;
-      changed_.notify_all();
-    });
-  }
-
-  // On the writer's thread: a full block to the queue, waiting while it is full.
-  void Hand(std::string& block) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return blocks_.size() < kQueued || stop_; });
-    if (!stop_) blocks_.push_back(std::move(block));
-    block.clear();
-    block.reserve(kBlock);
-    changed_.notify_all();
-  }
-
-  zip_int64_t Read(char* data, std::size_t length) {
-    std::size_t given = 0;
-    while (given < length) {
-      if (at_ == current_.size()) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return !blocks_.empty() || done_; });
-        if (blocks_.empty()) {
-          // A writer that failed leaves no entry cut short behind.
-          if (failure_) {
-            zip_error_set(&error_, ZIP_ER_INTERNAL, 0);
-            return -1;
-          }
-          break;
-        }
-        current_ = std::move(blocks_.front());
-        blocks_.pop_front();
-        at_ = 0;
-        changed_.notify_all();
-      }
-      std::size_t take = std::min(length - given, current_.size() - at_);
-      std::memcpy(data + given, current_.data() + at_, take);
-      given += take;
-      at_ += take;
-    }
-    return static_cast<zip_int64_t>(given);
-  }
-
-  // Ends the writer's thread; what it still writes is dropped.
-  void Stop() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-      changed_.notify_all();
-    }
-    if (producer_.joinable()) producer_.join();
-  }
-
-  std::uint64_t size_;
-  const MmapArchive::DocumentXmlWriter& write_;
-  zip_error_t error_;
-  std::thread producer_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<std::string> blocks_;
-  bool done_ = false;
-  bool stop_ = false;
-  std::exception_ptr failure_;
-  std::string current_;  // the block being read, on libzip's side
-  std::size_t at_ = 0;
-};
-
-}  // namespace
 
 std::string MmapArchive::ToBytes() const { return Build(document_xml_, 0, nullptr); }
 
@@ -263,88 +55,20 @@ std::string MmapArchive::ToBytesStreaming(std::uint64_t size,
 
 std::string MmapArchive::Build(std::string_view document_xml, std::uint64_t streamed_size,
                                const DocumentXmlWriter* streamed) const {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
-  if (!target) throw AutomationError(error_number::kFileAccess, "Cannot build the map archive");
-  zip_t* zip = zip_open_from_source(target, ZIP_TRUNCATE, &error);
-  if (!zip) {
-    zip_source_free(target);
-    throw AutomationError(error_number::kFileAccess, "Cannot build the map archive");
-  }
-  zip_source_keep(target);
-  auto add_parts = [&](const std::string& name, const std::vector<std::string_view>& parts) {
-    if (!name.empty() && name.back() == '/') {
-      if (zip_dir_add(zip, name.substr(0, name.size() - 1).c_str(), ZIP_FL_ENC_UTF_8) < 0) {
-        return false;
-      }
-      return true;
-    }
-    std::vector<zip_buffer_fragment_t> fragments;
-    for (std::string_view part : parts) {
-      if (part.empty()) continue;
-      // libzip only reads the bytes (the source does not own them).
-      fragments.push_back(
-          {reinterpret_cast<zip_uint8_t*>(const_cast<char*>(part.data())), part.size()});
-    }
-    zip_source_t* data =
-        fragments.empty() ? zip_source_buffer(zip, nullptr, 0, 0)
-                          : zip_source_buffer_fragment(zip, fragments.data(), fragments.size(), 0);
-    if (!data) return false;
-    zip_int64_t index = zip_file_add(zip, name.c_str(), data, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-    if (index < 0) {
-      zip_source_free(data);
-      return false;
-    }
-    // Fast deflate: maps are rewritten often and the XML compresses well anyway.
-    zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
-    return true;
-  };
-  std::optional<StreamedEntry> stream;
-  bool ok = true;
-  if (streamed) {
-    stream.emplace(streamed_size, *streamed);
-    zip_source_t* data = zip_source_function(zip, &StreamedEntry::Callback, &*stream);
-    zip_int64_t index =
-        data ? zip_file_add(zip, kDocumentEntry, data, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
-    if (data && index < 0) zip_source_free(data);
-    ok = index >= 0 &&
-         zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1) == 0;
-  } else {
-    ok = add_parts(kDocumentEntry, {document_xml});
-  }
-  for (const ArchiveEntry& entry : entries_) ok = ok && add_parts(entry.name, {entry.bytes});
-  if (!ok || zip_close(zip) != 0) {
-    zip_discard(zip);  // zip_close leaves the archive open when it fails
-    zip_source_free(target);
-    if (stream) {
-      if (std::exception_ptr failure = stream->Finish()) std::rethrow_exception(failure);
-    }
-    throw AutomationError(error_number::kFileAccess, "Cannot build the map archive");
-  }
-  if (stream) {
-    // libzip may stop reading at the size it was told: the writer is done
-    // only now, and may have failed after that.
-    if (std::exception_ptr failure = stream->Finish()) {
-      zip_source_free(target);
-      std::rethrow_exception(failure);
-    }
-  }
   std::string out;
-  if (zip_source_open(target) == 0) {
-    zip_source_seek(target, 0, SEEK_END);
-    zip_int64_t size = zip_source_tell(target);
-    zip_source_seek(target, 0, SEEK_SET);
-    if (size > 0) {
-      out.resize(static_cast<std::size_t>(size));
-      zip_int64_t got = zip_source_read(target, out.data(), out.size());
-      if (got != size) out.clear();
-    }
-    zip_source_close(target);
+  std::exception_ptr failure;
+  switch (Zip().build(document_xml, streamed_size, streamed, entries_, &out, &failure)) {
+    case ZipStatus::kOk:
+      return out;
+    case ZipStatus::kOutOfMemory:
+      throw std::bad_alloc();
+    case ZipStatus::kWriterFailed:
+      std::rethrow_exception(failure);
+    case ZipStatus::kSizeChanged:
+      CannotBuild(" (Document.xml changed its size)");
+    default:
+      CannotBuild();
   }
-  zip_source_free(target);
-  if (out.empty()) throw AutomationError(error_number::kFileAccess, "Cannot build the map archive");
-  return out;
 }
 
 const ArchiveEntry* MmapArchive::Find(std::string_view name) const {

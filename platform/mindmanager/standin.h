@@ -169,5 +169,11 @@ class StandinMindManagerFactory final : public MindManagerFactory {
 // Read-modify-write of application.xml under its lock.
 void UpdateApplicationState(const desktop::DesktopPaths& paths,
                             const std::function<void(ApplicationState&)>& change);
+// Changes of one document's entry and of the active document, gathered with
+// the program's other changes of application.xml when it gathers them
+// (desktop::WriteGathering). `change` owns what it captures.
+void GatherEntryChange(const desktop::DesktopPaths& paths, int id,
+                       std::function<void(DocumentEntry&)> change);
+void GatherActivation(const desktop::DesktopPaths& paths, int id);
 
 }  // namespace rv::mm

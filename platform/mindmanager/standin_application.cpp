@@ -35,6 +35,8 @@ class AddInHandlerObject final : public MindManagerAddInHandler {
     nlohmann::json fields = {
         {"handler", name_}, {"topic", topic->Guid()}, {"title", topic->Text()}};
     if (auto document = topic->Document()) fields["map"] = document->Name();
+    // The handler's program sees everything changed before it runs.
+    desktop::FlushGatheredWrites();
     desktop::Journal(paths_.Journal()).Append("mm.addin.run", fields);
   }
 
@@ -164,11 +166,7 @@ std::int32_t StandinApplication::SettingsProperty() {
   return ReadApplicationState(paths_.MindManagerApplication()).settings_property;
 }
 
-void StandinApplication::Activate(int id) {
-  UpdateApplicationState(paths_, [&](ApplicationState& state) {
-    if (state.Find(id)) state.active = id;
-  });
-}
+void StandinApplication::Activate(int id) { GatherActivation(paths_, id); }
 
 std::shared_ptr<StandinDocument> StandinApplication::OpenFile(const std::filesystem::path& file,
                                                               bool read_only) {

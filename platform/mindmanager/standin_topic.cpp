@@ -399,7 +399,8 @@ class Topic final : public MindManagerTopic, TopicPart {
   void Select() override {
     M();
     state_->entry.selection = {oid_};
-    state_->WriteEntry([&](DocumentEntry& stored) { stored.selection = {oid_}; });
+    GatherEntryChange(state_->paths, state_->entry.id,
+                      [oid = oid_](DocumentEntry& stored) { stored.selection = {oid}; });
   }
   std::shared_ptr<MindManagerNotes> Notes() override {
     M();

@@ -72,7 +72,9 @@ void NotesIni::Set(const std::string& name, const std::string& value) const {
                           "An environment variable cannot hold a line break");
   }
   EnsureFolder(file_.parent_path());
-  desktop::UpdateStateFile(file_, [&](const std::optional<std::string>& old) {
+  // Gathered with the program's other changes of notes.ini when it gathers
+  // them (the desktop's programs do), so the change owns its texts.
+  desktop::GatherStateFileUpdate(file_, [name, value](const std::optional<std::string>& old) {
     std::vector<std::string> lines = old ? Lines(*old) : std::vector<std::string>{};
     bool done = false;
     for (std::string& line : lines) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/desktop/desktop_windows.h"
+#include "platform/desktop/state_file.h"
 
 namespace rv::desktop {
 namespace {
@@ -82,6 +83,29 @@ TEST_F(DesktopShellTest, StartsAProgramWithItsParametersAsArgumentsAndNoInterpre
   EXPECT_EQ(entries[0]["event"], "process_started");
   int status = 0;
   ::waitpid(entries[0]["pid"].get<int>(), &status, 0);
+}
+
+// A program started from here sees the changes this one gathered so far.
+TEST_F(DesktopShellTest, AStartedProgramSeesTheGatheredChanges) {
+  fs::path state = dir_ / "notes.ini";
+  fs::path out = dir_ / "seen.txt";
+  fs::path program = dir_ / "look";
+  {
+    std::ofstream script(program);
+    script << "#!/bin/sh\n{ cat '" << state.string() << "'; echo END; } > '" << out.string()
+           << ".part'\nmv '" << out.string() << ".part' '" << out.string() << "'\n";
+  }
+  ::chmod(program.c_str(), 0755);
+  Journal journal(dir_ / "journal.jsonl", "test");
+  DesktopShell shell(journal);
+  WriteGathering gathering;
+  GatherStateFileUpdate(state, [](const std::optional<std::string>&) {
+    return std::optional<std::string>("RVCommand=\n");
+  });
+  EXPECT_GT(shell.Open({"open", program.string(), "", "", ShowState::kNormal}), 32);
+  EXPECT_EQ(ReadWhenThere(out), "RVCommand=\nEND\n");
+  int status = 0;
+  ::waitpid(journal.Read().at(0)["pid"].get<int>(), &status, 0);
 }
 
 TEST_F(DesktopShellTest, AddressesGoToTheirSchemeOrAreJournaled) {
