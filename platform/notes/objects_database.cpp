@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/notes/dxl.h"
@@ -82,7 +83,11 @@ std::shared_ptr<StandInDocument> StandInDatabase::NewDocument(const std::string&
 
 std::shared_ptr<NotesDocument> StandInDatabase::GetDocumentByUNID(const std::string& unid) {
   auto data = Data();
-  if (const NoteData* note = data->FindDocument(Trim(unid))) return MakeDocument(*note);
+  // Blanks around the ID are dropped (as Trim does) without a copy of it.
+  std::string_view trimmed = unid;
+  while (!trimmed.empty() && trimmed.front() == ' ') trimmed.remove_prefix(1);
+  while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
+  if (const NoteData* note = data->FindDocument(trimmed)) return MakeDocument(*note);
   std::string wanted = UpperCase(Trim(unid));
   for (const NoteData& note : data->notes) {
     if (!note.unid.empty() && note.unid == wanted) return MakeDocument(note);

@@ -63,10 +63,10 @@ StandInDocument::StandInDocument(std::shared_ptr<StandInDatabase> database,
     own_items_.emplace();
     for (ItemData& item : ParseItems(note_->node, data_->file)) AddItem(std::move(item));
   } else {
-    // Loaded items are numbered 1, 2, ... in the data; new ones follow (the
-    // last has the highest number, and only it is looked at: a document
-    // object is made for every document a caller finds).
-    if (!note_->items.empty()) next_serial_ = note_->items.back().serial + 1;
+    // Loaded items are numbered 1, 2, ... in their order (the load numbers
+    // them so); new ones follow. Counted, not looked at: a document object
+    // is made for every document a caller finds.
+    next_serial_ = note_->items.size() + 1;
   }
 }
 
