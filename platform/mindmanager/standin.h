@@ -169,11 +169,10 @@ class StandinMindManagerFactory final : public MindManagerFactory {
 // Read-modify-write of application.xml under its lock.
 void UpdateApplicationState(const desktop::DesktopPaths& paths,
                             const std::function<void(ApplicationState&)>& change);
-// Changes of one document's entry and of the active document, gathered with
-// the program's other changes of application.xml when it gathers them
-// (desktop::WriteGathering). `change` owns what it captures.
-void GatherEntryChange(const desktop::DesktopPaths& paths, int id,
-                       std::function<void(DocumentEntry&)> change);
-void GatherActivation(const desktop::DesktopPaths& paths, int id);
+// The same, gathered with the program's other changes of application.xml
+// when it gathers them (desktop::WriteGathering): `change` owns what it
+// captures and returns false when it changes nothing.
+void GatherApplicationChange(const desktop::DesktopPaths& paths,
+                             std::function<bool(ApplicationState&)> change);
 
 }  // namespace rv::mm

@@ -166,7 +166,13 @@ std::int32_t StandinApplication::SettingsProperty() {
   return ReadApplicationState(paths_.MindManagerApplication()).settings_property;
 }
 
-void StandinApplication::Activate(int id) { GatherActivation(paths_, id); }
+void StandinApplication::Activate(int id) {
+  GatherApplicationChange(paths_, [id](ApplicationState& state) {
+    if (!state.Find(id)) return false;
+    state.active = id;
+    return true;
+  });
+}
 
 std::shared_ptr<StandinDocument> StandinApplication::OpenFile(const std::filesystem::path& file,
                                                               bool read_only) {

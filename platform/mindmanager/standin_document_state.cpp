@@ -202,27 +202,14 @@ void DocumentState::WriteEntry(const std::function<void(DocumentEntry&)>& change
   });
 }
 
-void GatherEntryChange(const desktop::DesktopPaths& paths, int id,
-                       std::function<void(DocumentEntry&)> change) {
+void GatherApplicationChange(const desktop::DesktopPaths& paths,
+                             std::function<bool(ApplicationState&)> change) {
   desktop::GatherStateFileUpdate(
       paths.MindManagerApplication(),
-      [id, change = std::move(change)](
+      [change = std::move(change)](
           const std::optional<std::string>& text) -> std::optional<std::string> {
         ApplicationState state = text ? ApplicationState::Parse(*text) : ApplicationState{};
-        DocumentEntry* stored = state.Find(id);
-        if (!stored) return std::nullopt;
-        change(*stored);
-        return state.ToXml();
-      });
-}
-
-void GatherActivation(const desktop::DesktopPaths& paths, int id) {
-  desktop::GatherStateFileUpdate(
-      paths.MindManagerApplication(),
-      [id](const std::optional<std::string>& text) -> std::optional<std::string> {
-        ApplicationState state = text ? ApplicationState::Parse(*text) : ApplicationState{};
-        if (!state.Find(id)) return std::nullopt;
-        state.active = id;
+        if (!change(state)) return std::nullopt;
         return state.ToXml();
       });
 }

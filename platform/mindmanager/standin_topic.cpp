@@ -399,8 +399,12 @@ class Topic final : public MindManagerTopic, TopicPart {
   void Select() override {
     M();
     state_->entry.selection = {oid_};
-    GatherEntryChange(state_->paths, state_->entry.id,
-                      [oid = oid_](DocumentEntry& stored) { stored.selection = {oid}; });
+    GatherApplicationChange(state_->paths,
+                            [id = state_->entry.id, oid = oid_](ApplicationState& state) {
+                              DocumentEntry* stored = state.Find(id);
+                              if (stored) stored->selection = {oid};
+                              return stored != nullptr;
+                            });
   }
   std::shared_ptr<MindManagerNotes> Notes() override {
     M();
