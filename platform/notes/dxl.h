@@ -157,29 +157,36 @@ struct FormData {
 };
 
 // Documents by universal ID: their positions among the notes, in one
-// open-addressed table (nothing allocated per document). The keys view the
-// notes' own universal IDs, which stay where they are: the notes do not
-// change once loaded.
+// open-addressed table (nothing allocated per document). A universal ID is
+// 32 hexadecimal digits; the table holds its 16 bytes, so a look-up reads
+// one slot and nothing of the notes, and the notes may move.
 class UnidIndex {
  public:
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
   // Room for this many documents without growing.
   void Reserve(std::size_t count);
-  // Adds a document (a non-empty ID); false when one of this ID is in already.
+  // Adds a document; false when its ID is no universal ID or one of this
+  // ID is in already.
   bool Insert(std::string_view unid, std::size_t position);
-  // The position of the document of this ID; npos when there is none.
+  // The position of the document of this ID (either case); npos when there
+  // is none.
   std::size_t Find(std::string_view unid) const;
   std::size_t size() const { return size_; }
 
  private:
-  struct Slot {
-    std::string_view key;  // empty: a free slot
-    std::uint32_t hash = 0;
-    std::uint32_t position = 0;
+  struct Key {
+    std::uint64_t high = 0, low = 0;
+    bool operator==(const Key&) const = default;
   };
+  struct Slot {
+    Key key;
+    std::uint32_t position = kFree;
+  };
+  static constexpr std::uint32_t kFree = static_cast<std::uint32_t>(-1);
+  static bool KeyOf(std::string_view unid, Key* key);
+  static std::size_t HashOf(const Key& key);
   void Rehash(std::size_t slots);
-  static std::uint32_t HashOf(std::string_view unid);
 
   std::vector<Slot> slots_;  // a power of two of them, at most half in use
   std::size_t size_ = 0;

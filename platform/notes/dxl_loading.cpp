@@ -396,6 +396,38 @@ NoteData ParseNote(pugi::xml_node node) {
   return note;
 }
 
+// The loaded tree is far larger than the processor's caches, and reading a
+// note follows its nodes one pointer after another: each would wait for
+// memory. pugixml places a note's nodes and attributes after its element
+// node, in the order of the text, and its names and values point into the
+// text; so while one note is read, the memory of the next is asked for.
+// The span is that of the note before, within bounds; a guess that misses
+// costs nothing but the request.
+void PrefetchNote(pugi::xml_node note, pugi::xml_node next) {
+#if defined(__GNUC__)
+  if (!next) return;
+  constexpr std::ptrdiff_t kLine = 64, kMaxSpan = 8192, kDefaultSpan = 4096;
+  auto span = [&](const char* from, const char* to) {
+    std::ptrdiff_t length = to - from;
+    return length > 0 && length <= kMaxSpan ? length : kDefaultSpan;
+  };
+  const char* nodes = static_cast<const char*>(static_cast<const void*>(next.internal_object()));
+  std::ptrdiff_t node_span =
+      span(static_cast<const char*>(static_cast<const void*>(note.internal_object())), nodes);
+  for (std::ptrdiff_t offset = 0; offset < node_span; offset += kLine) {
+    __builtin_prefetch(nodes + offset);
+  }
+  const char* text = next.name();
+  std::ptrdiff_t text_span = span(note.name(), text);
+  for (std::ptrdiff_t offset = 0; offset < text_span; offset += kLine) {
+    __builtin_prefetch(text + offset);
+  }
+#else
+  (void)note;
+  (void)next;
+#endif
+}
+
 // A profile document as Notes itself exports it: a data note whose $Name
 // is "$profile_" + three digits of length + the lower-case name + "_" + key.
 bool ReadProfileName(const NoteData& note, std::string* name, std::string* key) {
@@ -636,11 +668,8 @@ std::shared_ptr<DatabaseData> LoadDxl(const std::string& text, const std::string
   data->replica_id = Upper(root.child("databaseinfo").attribute("replicaid").value());
   if (data->replica_id.empty()) data->replica_id = Upper(root.attribute("replicaid").value());
   const auto& known = DatabaseChildren();
-  std::size_t elements = 0;
-  for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) ++elements;
-  data->notes.reserve(elements);
-  data->document_by_unid.Reserve(elements);
   for (pugi::xml_node child : root.children()) {
+    PrefetchNote(child, child.next_sibling());
     if (child.type() != pugi::node_element) continue;
     std::string_view name = child.name();
     if (name.find(':') != std::string_view::npos) continue;  // another namespace: kept as it is
@@ -708,14 +737,11 @@ std::shared_ptr<DatabaseData> LoadDxl(const std::string& text, const std::string
     // Items are numbered within their note; document objects refer to them so.
     for (std::size_t i = 0; i < note.items.size(); ++i) note.items[i].serial = i + 1;
     if (note.kind == NoteKind::kProfile) data->profiles.push_back(data->notes.size());
-    const NoteData& kept = data->notes.emplace_back(std::move(note));
-    if (kept.kind == NoteKind::kDocument) {
-      // The notes were reserved for every child of the root: `kept` stays
-      // where it is, and so does its universal ID that the index views.
-      if (!data->document_by_unid.Insert(kept.unid, data->notes.size() - 1)) {
-        Bad(file, context.Line(child), "a second document with the universal ID " + kept.unid);
-      }
+    if (note.kind == NoteKind::kDocument &&
+        !data->document_by_unid.Insert(note.unid, data->notes.size())) {
+      Bad(file, context.Line(child), "a second document with the universal ID " + note.unid);
     }
+    data->notes.push_back(std::move(note));
   }
   return data;
 }

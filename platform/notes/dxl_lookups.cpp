@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <functional>  // hash
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,8 +14,45 @@
 
 namespace rv::notes {
 
-std::uint32_t UnidIndex::HashOf(std::string_view unid) {
-  return static_cast<std::uint32_t>(std::hash<std::string_view>{}(unid));
+namespace {
+
+// The value of each hexadecimal digit, either case; 16 for any other character.
+struct HexDigits {
+  unsigned char value[256];
+  constexpr HexDigits() : value() {
+    for (unsigned char& v : value) v = 16;
+    for (int c = 0; c < 10; ++c) value['0' + c] = static_cast<unsigned char>(c);
+    for (int c = 0; c < 6; ++c) {
+      value['A' + c] = value['a' + c] = static_cast<unsigned char>(10 + c);
+    }
+  }
+};
+constexpr HexDigits kHexDigits;
+
+}  // namespace
+
+bool UnidIndex::KeyOf(std::string_view unid, Key* key) {
+  if (unid.size() != 32) return false;
+  // Without a branch per digit: IDs mix digits and letters at random.
+  std::uint64_t half[2] = {0, 0};
+  unsigned invalid = 0;
+  for (std::size_t i = 0; i < 32; ++i) {
+    unsigned digit = kHexDigits.value[static_cast<unsigned char>(unid[i])];
+    invalid |= digit & 16u;
+    half[i / 16] = (half[i / 16] << 4) | (digit & 15u);
+  }
+  if (invalid) return false;
+  key->high = half[0];
+  key->low = half[1];
+  return true;
+}
+
+std::size_t UnidIndex::HashOf(const Key& key) {
+  // IDs made by hand ("0000...0001") differ in few bits: mix them all in.
+  std::uint64_t h = key.high * 0x9E3779B97F4A7C15ull ^ key.low;
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ull;
+  return static_cast<std::size_t>(h ^ (h >> 32));
 }
 
 void UnidIndex::Reserve(std::size_t count) {
@@ -30,41 +66,40 @@ void UnidIndex::Rehash(std::size_t slots) {
   slots_.assign(slots, Slot{});
   const std::size_t mask = slots - 1;
   for (const Slot& slot : old) {
-    if (slot.key.empty()) continue;
-    std::size_t i = slot.hash & mask;
-    while (!slots_[i].key.empty()) i = (i + 1) & mask;
+    if (slot.position == kFree) continue;
+    std::size_t i = HashOf(slot.key) & mask;
+    while (slots_[i].position != kFree) i = (i + 1) & mask;
     slots_[i] = slot;
   }
 }
 
 bool UnidIndex::Insert(std::string_view unid, std::size_t position) {
-  if (unid.empty()) return false;
+  Key key;
+  if (!KeyOf(unid, &key)) return false;
   if (2 * (size_ + 1) > slots_.size()) Rehash(slots_.empty() ? 16 : 2 * slots_.size());
-  const std::uint32_t hash = HashOf(unid);
   const std::size_t mask = slots_.size() - 1;
-  std::size_t i = hash & mask;
-  for (; !slots_[i].key.empty(); i = (i + 1) & mask) {
-    if (slots_[i].hash == hash && slots_[i].key == unid) return false;
+  std::size_t i = HashOf(key) & mask;
+  for (; slots_[i].position != kFree; i = (i + 1) & mask) {
+    if (slots_[i].key == key) return false;
   }
-  slots_[i] = Slot{unid, hash, static_cast<std::uint32_t>(position)};
+  slots_[i] = Slot{key, static_cast<std::uint32_t>(position)};
   ++size_;
   return true;
 }
 
 std::size_t UnidIndex::Find(std::string_view unid) const {
-  if (slots_.empty() || unid.empty()) return npos;
-  const std::uint32_t hash = HashOf(unid);
+  Key key;
+  if (slots_.empty() || !KeyOf(unid, &key)) return npos;
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash & mask; !slots_[i].key.empty(); i = (i + 1) & mask) {
-    if (slots_[i].hash == hash && slots_[i].key == unid) return slots_[i].position;
+  for (std::size_t i = HashOf(key) & mask; slots_[i].position != kFree; i = (i + 1) & mask) {
+    if (slots_[i].key == key) return slots_[i].position;
   }
   return npos;
 }
 
 const NoteData* DatabaseData::FindDocument(std::string_view unid) const {
-  // Universal IDs are kept in upper case; most callers already give them so.
-  bool upper = std::none_of(unid.begin(), unid.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-  std::size_t found = upper ? document_by_unid.Find(unid) : document_by_unid.Find(Upper(unid));
+  // The index reads either case.
+  std::size_t found = document_by_unid.Find(unid);
   return found == UnidIndex::npos ? nullptr : &notes[found];
 }
 

@@ -3,6 +3,11 @@
 
 #include "platform/notes/dxl.h"
 
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -230,6 +235,36 @@ TEST(DxlLoad, ElementsOfOtherNamespacesAreKept) {
       "<database xmlns='http://www.lotus.com/dxl' xmlns:rv='urn:x'><rv:extra a='1'/></database>",
       "ns.nsf");
   EXPECT_THAT(SaveDxl(data->xml), HasSubstr("<rv:extra a=\"1\""));
+}
+
+// Universal IDs made by hand differ in a digit or two; the index must keep
+// them apart through its growth, and read either case of the digits.
+TEST(DxlUnidIndex, FindsEveryIdInEitherCaseAndRefusesOthers) {
+  UnidIndex index;
+  std::vector<std::string> ids;
+  for (int i = 0; i < 3000; ++i) {
+    char id[33];
+    std::snprintf(id, sizeof id, "%016X%016X", i % 7 == 0 ? 0xABCDEFu : 0u, i);
+    ids.push_back(id);
+    ASSERT_TRUE(index.Insert(ids.back(), static_cast<std::size_t>(i)));
+  }
+  EXPECT_EQ(index.size(), ids.size());
+  for (std::size_t i = 0; i < ids.size(); ++i) ASSERT_EQ(index.Find(ids[i]), i);
+  std::string lower = ids[1234];
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(index.Find(lower), 1234u);
+  EXPECT_EQ(index.Find("00000000000000000000000000000ABC"), 0xABCu);
+  EXPECT_EQ(index.Find("0000000000ABCDEF0000000000000834"), 0x834u);
+  EXPECT_FALSE(index.Insert("0000000000abcdef0000000000000834", 1)) << "the same ID in lower case";
+  const char* not_ids[] = {"", "0000000000000000000000000000000",
+                           "000000000000000000000000000000000", "0000000000000000000000000000000G",
+                           "0000000000000000000000000000000 "};
+  for (const char* id : not_ids) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(index.Find(id), UnidIndex::npos);
+    EXPECT_FALSE(index.Insert(id, 1));
+  }
+  EXPECT_EQ(index.size(), ids.size());
 }
 
 const ItemData& ItemOf(const NoteData& note, const std::string& name) {
