@@ -673,7 +673,7 @@ std::shared_ptr<DatabaseData> LoadDxl(const std::string& text, const std::string
     if (child.type() != pugi::node_element) continue;
     std::string_view name = child.name();
     if (name.find(':') != std::string_view::npos) continue;  // another namespace: kept as it is
-    if (!known.count(name))
+    if (name != "document" && !known.count(name))
       Bad(file, context.Line(child), "unknown element <" + std::string(name) + ">");
     if (name == "databaseinfo" || name == "acl" || name == "fulltextsettings" ||
         name == "launchsettings" || name == "outline" || name == "agentdata" ||

@@ -34,17 +34,19 @@ constexpr HexDigits kHexDigits;
 bool UnidIndex::KeyOf(std::string_view unid, Key* key) {
   if (unid.size() != 32) return false;
   // Without a branch per digit: IDs mix digits and letters at random.
-  std::uint64_t half[2] = {0, 0};
   unsigned invalid = 0;
-  for (std::size_t i = 0; i < 32; ++i) {
-    unsigned digit = kHexDigits.value[static_cast<unsigned char>(unid[i])];
-    invalid |= digit & 16u;
-    half[i / 16] = (half[i / 16] << 4) | (digit & 15u);
-  }
-  if (invalid) return false;
-  key->high = half[0];
-  key->low = half[1];
-  return true;
+  auto half = [&](std::size_t from) {
+    std::uint64_t value = 0;
+    for (std::size_t i = from; i < from + 16; ++i) {
+      unsigned digit = kHexDigits.value[static_cast<unsigned char>(unid[i])];
+      invalid |= digit;
+      value = (value << 4) | (digit & 15u);
+    }
+    return value;
+  };
+  key->high = half(0);
+  key->low = half(16);
+  return (invalid & 16u) == 0;
 }
 
 std::size_t UnidIndex::HashOf(const Key& key) {
