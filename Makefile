@@ -14,7 +14,7 @@ JOBS ?= $(shell nproc)
 # Debian packages the build and the tests need.
 PACKAGES := cmake ninja-build g++ git pkg-config clang-format \
   libgtest-dev libgmock-dev libbenchmark-dev \
-  nlohmann-json3-dev libpugixml-dev libzip-dev zipcmp zipmerge ziptool \
+  nlohmann-json3-dev libpugixml-dev libminizip-dev ziptool \
   libsodium-dev libjpeg-dev libxml2-utils qt6-base-dev python3 fp-utils \
   libcli11-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core
 

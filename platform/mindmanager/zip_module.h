@@ -1,10 +1,9 @@
 #pragma once
 
 // What the map layer hands the ZIP module and gets back. The module (zip/,
-// a shared object of its own) holds everything that needs libzip, so libzip
-// and the libraries below it (libcrypto, libbz2, libz) are loaded with the
-// first map a program reads or writes. Both sides are built together from
-// this header; nothing throws across it.
+// a shared object of its own) holds everything that needs minizip, so
+// minizip and zlib are loaded with the first map a program reads or writes. Both sides are built
+// together from this header; nothing throws across it.
 
 #include <cstdint>
 #include <exception>
@@ -19,7 +18,7 @@ namespace rv::mm {
 enum class ZipStatus {
   kOk,
   kDamaged,       // no sound map archive; ZipContent::why says what
-  kCannotBuild,   // libzip could not build the archive
+  kCannotBuild,   // minizip could not build the archive
   kWriterFailed,  // the Document.xml writer threw; `failure` holds it
   kSizeChanged,   // the writer put other than the size it was built with
   kOutOfMemory,

@@ -48,6 +48,34 @@ std::string InflatingZip() {
   return Patch32(zip, central + 24, 300u * 1024u * 1024u);
 }
 
+// A ZIP whose Document.xml has one byte of its compressed data changed: its
+// checksum no longer holds.
+std::string FlippedZip() {
+  std::string zip = ZipOf(DocumentXmlOf(DataDir() / "mmap2json-test.mmap"));
+  std::size_t local = zip.find("PK\x03\x04");
+  auto at16 = [&](std::size_t at) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(zip[at]) |
+                                    static_cast<unsigned char>(zip[at + 1]) << 8);
+  };
+  std::size_t data = local + 30 + at16(local + 26) + at16(local + 28);
+  zip[data + 40] = static_cast<char>(zip[data + 40] ^ 0x5A);
+  return zip;
+}
+
+// A ZIP whose entries are marked encrypted (flag bit 0), in both headers.
+std::string EncryptedZip() {
+  std::string zip = ZipOf(DocumentXmlOf(DataDir() / "mmap2json-test.mmap"));
+  for (std::size_t at = zip.find("PK\x03\x04"); at != std::string::npos;
+       at = zip.find("PK\x03\x04", at + 4)) {
+    zip[at + 6] = static_cast<char>(zip[at + 6] | 1);
+  }
+  for (std::size_t at = zip.find("PK\x01\x02"); at != std::string::npos;
+       at = zip.find("PK\x01\x02", at + 4)) {
+    zip[at + 8] = static_cast<char>(zip[at + 8] | 1);
+  }
+  return zip;
+}
+
 TEST_F(StandinTest, HostileMapsAreRefusedAndChangeNothing) {
   const std::string map_head =
       "<ap:Map xmlns:ap=\"http://schemas.mindjet.com/MindManager/Application/2003\" "
@@ -78,6 +106,8 @@ TEST_F(StandinTest, HostileMapsAreRefusedAndChangeNothing) {
       {"short oid", ZipOf(map_head + "<ap:OneTopic><ap:Topic OId=\"abc\"/></ap:OneTopic></ap:Map>"),
        "is invalid"},
       {"entry inflating past the limit", InflatingZip(), "too large"},
+      {"compressed data changed", FlippedZip(), "corrupt"},
+      {"encrypted entry", EncryptedZip(), "cannot be opened"},
   };
   {
     StandinApplication app(desktop_.Paths());

@@ -46,12 +46,16 @@ bool Mapped(const std::string& part) {
 TEST_F(StandinTest, OutsideLibrariesComeWithTheirFirstUse) {
   ASSERT_FALSE(Mapped("librv_mm_zip")) << "a map was read before this test";
   ASSERT_FALSE(Mapped("librv_mm_picture")) << "a picture was drawn before this test";
-  EXPECT_FALSE(Mapped("libzip.so")) << "libzip is loaded at start";
+  EXPECT_FALSE(Mapped("libminizip")) << "minizip is loaded at start";
   EXPECT_FALSE(Mapped("libpango-1.0")) << "pango is loaded at start";
   EXPECT_FALSE(Mapped("libcairo")) << "cairo is loaded at start";
   StandinApplication app(desktop_.Paths());
   auto document = app.NewDocument("Map1");
-  EXPECT_TRUE(Mapped("libzip.so")) << "a new map is written as its working copy";
+  EXPECT_TRUE(Mapped("libminizip")) << "a new map is written as its working copy";
+  // The ZIP code brings zlib and nothing else: no crypto library, whose
+  // loading alone took longer than the rest of a back-link run.
+  EXPECT_FALSE(Mapped("libcrypto"));
+  EXPECT_FALSE(Mapped("libbz2"));
   EXPECT_FALSE(Mapped("libpango-1.0"));
   document->CentralTopic()->AddSubTopic("Child");
   std::filesystem::path file = desktop_.Root() / "Map1.jpg";

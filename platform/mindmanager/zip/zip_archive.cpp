@@ -1,21 +1,21 @@
-// The ZIP module: a map's .mmap container read and built with libzip.
-// Loaded by the map layer with the first map a program reads or writes.
+// The ZIP module: a map's .mmap container read and built with minizip (over
+// zlib). Loaded by the map layer with the first map a program reads or writes.
 
-#include <zip.h>
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
+#include <zlib.h>
 
 #include <algorithm>
-#include <condition_variable>
+#include <cstdint>
 #include <cstring>
-#include <deque>
+#include <ctime>
 #include <exception>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <new>  // bad_alloc
-#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -46,58 +46,140 @@ ZipStatus WriterFailure(std::exception_ptr thrown, std::exception_ptr* failure) 
   }
 }
 
-struct ZipCloser {
-  void operator()(zip_t* zip) const { zip_discard(zip); }
-};
-struct FileCloser {
-  void operator()(zip_file_t* file) const { zip_fclose(file); }
+// minizip reads and writes through these: a ZIP held in memory, read from
+// `bytes`, or built into `out`, with a position either way.
+struct MemoryFile {
+  std::string_view bytes;
+  std::string* out = nullptr;
+  std::uint64_t at = 0;
+  bool failed = false;
+
+  std::uint64_t Size() const { return out ? out->size() : bytes.size(); }
 };
 
-ZipStatus Read(std::string_view zip_bytes, ZipContent* out) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(zip_bytes.data(), zip_bytes.size(), 0, &error);
-  if (!source) Bad("cannot read the archive");
-  std::unique_ptr<zip_t, ZipCloser> zip(zip_open_from_source(source, ZIP_RDONLY, &error));
-  if (!zip) {
-    zip_source_free(source);
-    std::string why = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    Bad("not a ZIP archive (" + why + ")");
+voidpf ZCALLBACK OpenMemory(voidpf opaque, const void* /*name*/, int /*mode*/) { return opaque; }
+
+uLong ZCALLBACK ReadMemory(voidpf /*opaque*/, voidpf stream, void* buffer, uLong size) {
+  auto* file = static_cast<MemoryFile*>(stream);
+  std::string_view data = file->out ? std::string_view(*file->out) : file->bytes;
+  if (file->at >= data.size()) return 0;
+  std::size_t take =
+      static_cast<std::size_t>(std::min<std::uint64_t>(size, data.size() - file->at));
+  std::memcpy(buffer, data.data() + file->at, take);
+  file->at += take;
+  return static_cast<uLong>(take);
+}
+
+uLong ZCALLBACK WriteMemory(voidpf /*opaque*/, voidpf stream, const void* buffer, uLong size) {
+  auto* file = static_cast<MemoryFile*>(stream);
+  if (!file->out) return 0;
+  try {
+    std::string& out = *file->out;
+    const char* from = static_cast<const char*>(buffer);
+    // minizip goes back to fill in a local header once its entry is written.
+    std::size_t at = static_cast<std::size_t>(file->at);
+    std::size_t overlap = at < out.size() ? std::min<std::size_t>(size, out.size() - at) : 0;
+    out.replace(at, overlap, from, overlap);
+    out.append(from + overlap, size - overlap);
+    file->at += size;
+    return size;
+  } catch (...) {
+    file->failed = true;
+    return 0;
   }
-  zip_error_fini(&error);
-  zip_int64_t count = zip_get_num_entries(zip.get(), 0);
-  if (count < 0 || static_cast<std::size_t>(count) > kMaxEntries) Bad("too many entries");
+}
+
+ZPOS64_T ZCALLBACK TellMemory(voidpf /*opaque*/, voidpf stream) {
+  return static_cast<MemoryFile*>(stream)->at;
+}
+
+long ZCALLBACK SeekMemory(voidpf /*opaque*/, voidpf stream, ZPOS64_T offset, int origin) {
+  auto* file = static_cast<MemoryFile*>(stream);
+  std::uint64_t base = origin == ZLIB_FILEFUNC_SEEK_SET   ? 0
+                       : origin == ZLIB_FILEFUNC_SEEK_CUR ? file->at
+                       : origin == ZLIB_FILEFUNC_SEEK_END ? file->Size()
+                                                          : UINT64_MAX;
+  if (base == UINT64_MAX || offset > file->Size() - base) return -1;
+  file->at = base + offset;
+  return 0;
+}
+
+int ZCALLBACK CloseMemory(voidpf /*opaque*/, voidpf /*stream*/) { return 0; }
+
+int ZCALLBACK MemoryError(voidpf /*opaque*/, voidpf stream) {
+  return static_cast<MemoryFile*>(stream)->failed ? 1 : 0;
+}
+
+zlib_filefunc64_def MemoryFunctions(MemoryFile* file) {
+  zlib_filefunc64_def functions{};
+  functions.zopen64_file = OpenMemory;
+  functions.zread_file = ReadMemory;
+  functions.zwrite_file = WriteMemory;
+  functions.ztell64_file = TellMemory;
+  functions.zseek64_file = SeekMemory;
+  functions.zclose_file = CloseMemory;
+  functions.zerror_file = MemoryError;
+  functions.opaque = file;
+  return functions;
+}
+
+struct UnzipCloser {
+  void operator()(unzFile zip) const { unzClose(zip); }
+};
+
+// Reads the entry that is current, of the size its directory entry gives.
+std::string ReadCurrentEntry(unzFile zip, const std::string& name, std::size_t size) {
+  if (unzOpenCurrentFile(zip) != UNZ_OK) Bad("the entry '" + name + "' cannot be opened");
+  std::string bytes(size, '\0');
+  std::size_t have = 0;
+  int got = 0;
+  while (have < bytes.size()) {
+    unsigned ask = static_cast<unsigned>(std::min<std::size_t>(bytes.size() - have, 1u << 30));
+    got = unzReadCurrentFile(zip, bytes.data() + have, ask);
+    if (got <= 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  // The read ends at the size given; the checksum shows whether the bytes
+  // are those that were stored.
+  int closed = unzCloseCurrentFile(zip);
+  if (got < 0 || have < bytes.size()) Bad("the entry '" + name + "' is truncated or corrupt");
+  if (closed != UNZ_OK) Bad("the entry '" + name + "' is corrupt");
+  return bytes;
+}
+
+ZipStatus Read(std::string_view zip_bytes, ZipContent* out) {
+  MemoryFile file{zip_bytes};
+  zlib_filefunc64_def functions = MemoryFunctions(&file);
+  std::unique_ptr<void, UnzipCloser> zip(unzOpen2_64(&file, &functions));
+  if (!zip) Bad("not a ZIP archive (no central directory found)");
+  unz_global_info64 global;
+  if (unzGetGlobalInfo64(zip.get(), &global) != UNZ_OK) Bad("not a ZIP archive");
+  if (global.number_entry > kMaxEntries) Bad("too many entries");
   bool have_document = false;
   std::set<std::string> names;
   std::size_t total = 0;
-  for (zip_int64_t i = 0; i < count; ++i) {
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(zip.get(), static_cast<zip_uint64_t>(i), 0, &stat) != 0 ||
-        !(stat.valid & ZIP_STAT_NAME) || !(stat.valid & ZIP_STAT_SIZE)) {
+  for (int at = global.number_entry == 0 ? UNZ_END_OF_LIST_OF_FILE : unzGoToFirstFile(zip.get());
+       at != UNZ_END_OF_LIST_OF_FILE; at = unzGoToNextFile(zip.get())) {
+    unz_file_info64 info;
+    if (at != UNZ_OK ||
+        unzGetCurrentFileInfo64(zip.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
       Bad("an entry cannot be read");
     }
-    std::string name = stat.name;
+    std::string raw_name(info.size_filename + 1, '\0');
+    if (unzGetCurrentFileInfo64(zip.get(), &info, raw_name.data(), raw_name.size(), nullptr, 0,
+                                nullptr, 0) != UNZ_OK) {
+      Bad("an entry cannot be read");
+    }
+    std::string name = raw_name.c_str();  // a name ends at its first null character
     if (!names.insert(name).second) Bad("the entry '" + name + "' appears twice");
-    if (stat.size > kMaxEntryBytes) Bad("the entry '" + name + "' is too large");
-    total += static_cast<std::size_t>(stat.size);
+    if (info.uncompressed_size > kMaxEntryBytes) Bad("the entry '" + name + "' is too large");
+    total += static_cast<std::size_t>(info.uncompressed_size);
     if (total > kMaxArchiveBytes) Bad("the archive is too large");
+    // Bit 0: encrypted. Maps are never; such an entry cannot be read.
+    if (info.flag & 1u) Bad("the entry '" + name + "' cannot be opened");
     std::string bytes;
     if (!name.empty() && name.back() != '/') {
-      std::unique_ptr<zip_file_t, FileCloser> file(
-          zip_fopen_index(zip.get(), static_cast<zip_uint64_t>(i), 0));
-      if (!file) Bad("the entry '" + name + "' cannot be opened");
-      bytes.resize(static_cast<std::size_t>(stat.size));
-      std::size_t have = 0;
-      while (have < bytes.size()) {
-        zip_int64_t got = zip_fread(file.get(), bytes.data() + have, bytes.size() - have);
-        if (got <= 0) Bad("the entry '" + name + "' is truncated or corrupt");
-        have += static_cast<std::size_t>(got);
-      }
-      // The stored size must not lie: one more byte would be past the limit check.
-      char extra;
-      if (zip_fread(file.get(), &extra, 1) != 0) Bad("the entry '" + name + "' is corrupt");
+      bytes = ReadCurrentEntry(zip.get(), name, static_cast<std::size_t>(info.uncompressed_size));
     }
     if (name == kDocumentEntry) {
       out->document_xml = std::move(bytes);
@@ -110,247 +192,94 @@ ZipStatus Read(std::string_view zip_bytes, ZipContent* out) {
   return ZipStatus::kOk;
 }
 
-// An entry's bytes as a writer makes them on a thread of its own, taken by
-// libzip as they come: a few blocks are held at a time, never the whole.
-class StreamedEntry {
- public:
-  StreamedEntry(std::uint64_t size, const MmapArchive::DocumentXmlWriter& write)
-      : size_(size), write_(write) {
-    zip_error_init(&error_);
-  }
-  ~StreamedEntry() {
-    Stop();
-    zip_error_fini(&error_);
-  }
-  StreamedEntry(const StreamedEntry&) = delete;
-  StreamedEntry& operator=(const StreamedEntry&) = delete;
+struct ZipCloser {
+  void operator()(zipFile zip) const { zipClose(zip, nullptr); }
+};
 
-  static zip_int64_t Callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
-    return static_cast<StreamedEntry*>(self)->Handle(data, length, cmd);
+// Adds one entry: a folder (a name ending in "/") or a file whose bytes
+// `write` gives, compressed with fast deflate (maps are rewritten often and
+// their XML compresses well anyway). False when minizip refuses.
+bool AddEntry(zipFile zip, const std::string& name,
+              const std::function<bool(const std::function<bool(std::string_view)>&)>& write) {
+  const bool folder = !name.empty() && name.back() == '/';
+  // Stamped with the time of writing, as any archiver does.
+  zip_fileinfo info{};
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local)) {
+    info.tmz_date.tm_sec = static_cast<uInt>(local.tm_sec);
+    info.tmz_date.tm_min = static_cast<uInt>(local.tm_min);
+    info.tmz_date.tm_hour = static_cast<uInt>(local.tm_hour);
+    info.tmz_date.tm_mday = static_cast<uInt>(local.tm_mday);
+    info.tmz_date.tm_mon = static_cast<uInt>(local.tm_mon);
+    info.tmz_date.tm_year = static_cast<uInt>(local.tm_year + 1900);
   }
-  // Waits for the writer's end; what it threw, if anything.
-  std::exception_ptr Finish() {
-    Stop();
-    return failure_;
+  // Bit 11: the name is UTF-8.
+  constexpr uLong kUtf8Name = 1u << 11;
+  if (zipOpenNewFileInZip4_64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                              folder ? 0 : Z_DEFLATED, folder ? 0 : 1, 0, -MAX_WBITS, 8,
+                              Z_DEFAULT_STRATEGY, nullptr, 0, 0, kUtf8Name, 0) != ZIP_OK) {
+    return false;
   }
-
- private:
-  static constexpr std::size_t kBlock = 256u * 1024u;
-  static constexpr std::size_t kQueued = 4;
-
-  zip_int64_t Handle(void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
-    switch (cmd) {
-      case ZIP_SOURCE_OPEN:
-        Stop();
-        Start();
-        return 0;
-      case ZIP_SOURCE_READ:
-        return Read(static_cast<char*>(data), static_cast<std::size_t>(length));
-      case ZIP_SOURCE_CLOSE:
-        Stop();
-        return 0;
-      case ZIP_SOURCE_STAT: {
-        // The size told beforehand: libzip writes the entry's headers by it
-        // (without it, as if it could exceed 4 GB).
-        zip_stat_t* stat = static_cast<zip_stat_t*>(data);
-        zip_stat_init(stat);
-        stat->size = size_;
-        stat->valid |= ZIP_STAT_SIZE;
-        return sizeof(zip_stat_t);
+  bool ok = true;
+  if (!folder) {
+    ok = write([&](std::string_view part) {
+      while (!part.empty()) {
+        unsigned take = static_cast<unsigned>(std::min<std::size_t>(part.size(), 1u << 30));
+        if (zipWriteInFileInZip(zip, part.data(), take) != ZIP_OK) return false;
+        part.remove_prefix(take);
       }
-      case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&error_, data, length);
-      case ZIP_SOURCE_FREE:
-        return 0;
-      case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-                                              -1);
-      default:
-        zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
-        return -1;
-    }
-  }
-
-  void Start() {
-    blocks_.clear();
-    current_.clear();
-    at_ = 0;
-    done_ = false;
-    stop_ = false;
-    failure_ = nullptr;
-    producer_ = std::thread([this] {
-      std::string filling;
-      std::exception_ptr failure;
-      try {
-        std::uint64_t written = 0;
-        write_([&](std::string_view part) {
-          written += part.size();
-          while (!part.empty()) {
-            std::size_t take = std::min(part.size(), kBlock - filling.size());
-            filling.append(part.data(), take);
-            part.remove_prefix(take);
-            if (filling.size() == kBlock) Hand(filling);
-          }
-        });
-        if (written != size_) throw SizeChanged();
-        if (!filling.empty()) Hand(filling);
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      std::lock_guard<std::mutex> lock(mutex_);
-      failure_ = failure;
-      done_ = true;
-      changed_.notify_all();
+      return true;
     });
   }
-
-  // On the writer's thread: a full block to the queue, waiting while it is full.
-  void Hand(std::string& block) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return blocks_.size() < kQueued || stop_; });
-    if (!stop_) blocks_.push_back(std::move(block));
-    block.clear();
-    block.reserve(kBlock);
-    changed_.notify_all();
-  }
-
-  zip_int64_t Read(char* data, std::size_t length) {
-    std::size_t given = 0;
-    while (given < length) {
-      if (at_ == current_.size()) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return !blocks_.empty() || done_; });
-        if (blocks_.empty()) {
-          // A writer that failed leaves no entry cut short behind.
-          if (failure_) {
-            zip_error_set(&error_, ZIP_ER_INTERNAL, 0);
-            return -1;
-          }
-          break;
-        }
-        current_ = std::move(blocks_.front());
-        blocks_.pop_front();
-        at_ = 0;
-        changed_.notify_all();
-      }
-      std::size_t take = std::min(length - given, current_.size() - at_);
-      std::memcpy(data + given, current_.data() + at_, take);
-      given += take;
-      at_ += take;
-    }
-    return static_cast<zip_int64_t>(given);
-  }
-
-  // Ends the writer's thread; what it still writes is dropped.
-  void Stop() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-      changed_.notify_all();
-    }
-    if (producer_.joinable()) producer_.join();
-  }
-
-  std::uint64_t size_;
-  const MmapArchive::DocumentXmlWriter& write_;
-  zip_error_t error_;
-  std::thread producer_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<std::string> blocks_;
-  bool done_ = false;
-  bool stop_ = false;
-  std::exception_ptr failure_;
-  std::string current_;  // the block being read, on libzip's side
-  std::size_t at_ = 0;
-};
+  return zipCloseFileInZip(zip) == ZIP_OK && ok;
+}
 
 ZipStatus Build(std::string_view document_xml, std::uint64_t streamed_size,
                 const MmapArchive::DocumentXmlWriter* streamed,
                 const std::vector<ArchiveEntry>& entries, std::string* result,
                 std::exception_ptr* failure) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
-  if (!target) return ZipStatus::kCannotBuild;
-  zip_t* zip = zip_open_from_source(target, ZIP_TRUNCATE, &error);
-  if (!zip) {
-    zip_source_free(target);
-    return ZipStatus::kCannotBuild;
-  }
-  zip_source_keep(target);
-  auto add_parts = [&](const std::string& name, const std::vector<std::string_view>& parts) {
-    if (!name.empty() && name.back() == '/') {
-      if (zip_dir_add(zip, name.substr(0, name.size() - 1).c_str(), ZIP_FL_ENC_UTF_8) < 0) {
-        return false;
-      }
-      return true;
-    }
-    std::vector<zip_buffer_fragment_t> fragments;
-    for (std::string_view part : parts) {
-      if (part.empty()) continue;
-      // libzip only reads the bytes (the source does not own them).
-      fragments.push_back(
-          {reinterpret_cast<zip_uint8_t*>(const_cast<char*>(part.data())), part.size()});
-    }
-    zip_source_t* data =
-        fragments.empty() ? zip_source_buffer(zip, nullptr, 0, 0)
-                          : zip_source_buffer_fragment(zip, fragments.data(), fragments.size(), 0);
-    if (!data) return false;
-    zip_int64_t index = zip_file_add(zip, name.c_str(), data, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-    if (index < 0) {
-      zip_source_free(data);
-      return false;
-    }
-    // Fast deflate: maps are rewritten often and the XML compresses well anyway.
-    zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
-    return true;
+  std::string out;
+  MemoryFile file;
+  file.out = &out;
+  zlib_filefunc64_def functions = MemoryFunctions(&file);
+  zipFile opened = zipOpen2_64(&file, APPEND_STATUS_CREATE, nullptr, &functions);
+  if (!opened) return ZipStatus::kCannotBuild;
+  std::unique_ptr<void, ZipCloser> zip(opened);
+  auto whole = [](std::string_view bytes) {
+    return [bytes](const std::function<bool(std::string_view)>& put) { return put(bytes); };
   };
-  std::optional<StreamedEntry> stream;
   bool ok = true;
   if (streamed) {
-    stream.emplace(streamed_size, *streamed);
-    zip_source_t* data = zip_source_function(zip, &StreamedEntry::Callback, &*stream);
-    zip_int64_t index =
-        data ? zip_file_add(zip, kDocumentEntry, data, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
-    if (data && index < 0) zip_source_free(data);
-    ok = index >= 0 &&
-         zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1) == 0;
+    // The writer's parts go into the archive as they come: a part is
+    // compressed before the next is made, the whole is never held.
+    std::exception_ptr thrown;
+    ok = AddEntry(zip.get(), kDocumentEntry, [&](const std::function<bool(std::string_view)>& put) {
+      std::uint64_t written = 0;
+      bool put_ok = true;
+      try {
+        (*streamed)([&](std::string_view part) {
+          written += part.size();
+          if (put_ok) put_ok = put(part);
+        });
+        if (written != streamed_size) throw SizeChanged();
+      } catch (...) {
+        thrown = std::current_exception();
+        return false;
+      }
+      return put_ok;
+    });
+    if (thrown) return WriterFailure(thrown, failure);
   } else {
-    ok = add_parts(kDocumentEntry, {document_xml});
+    ok = AddEntry(zip.get(), kDocumentEntry, whole(document_xml));
   }
-  for (const ArchiveEntry& entry : entries) ok = ok && add_parts(entry.name, {entry.bytes});
-  if (!ok || zip_close(zip) != 0) {
-    zip_discard(zip);  // zip_close leaves the archive open when it fails
-    zip_source_free(target);
-    if (stream) {
-      if (std::exception_ptr thrown = stream->Finish()) return WriterFailure(thrown, failure);
-    }
+  for (const ArchiveEntry& entry : entries) {
+    ok = ok && AddEntry(zip.get(), entry.name, whole(entry.bytes));
+  }
+  zipFile closing = static_cast<zipFile>(zip.release());
+  if (zipClose(closing, nullptr) != ZIP_OK || !ok || file.failed || out.empty()) {
     return ZipStatus::kCannotBuild;
   }
-  if (stream) {
-    // libzip may stop reading at the size it was told: the writer is done
-    // only now, and may have failed after that.
-    if (std::exception_ptr thrown = stream->Finish()) {
-      zip_source_free(target);
-      return WriterFailure(thrown, failure);
-    }
-  }
-  std::string out;
-  if (zip_source_open(target) == 0) {
-    zip_source_seek(target, 0, SEEK_END);
-    zip_int64_t size = zip_source_tell(target);
-    zip_source_seek(target, 0, SEEK_SET);
-    if (size > 0) {
-      out.resize(static_cast<std::size_t>(size));
-      zip_int64_t got = zip_source_read(target, out.data(), out.size());
-      if (got != size) out.clear();
-    }
-    zip_source_close(target);
-  }
-  zip_source_free(target);
-  if (out.empty()) return ZipStatus::kCannotBuild;
   *result = std::move(out);
   return ZipStatus::kOk;
 }
