@@ -6,16 +6,20 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <new>  // bad_alloc
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -235,6 +239,71 @@ bool AddEntry(zipFile zip, const std::string& name,
   return zipCloseFileInZip(zip) == ZIP_OK && ok;
 }
 
+// The bytes of a writer on one thread, taken on another: a few blocks are
+// held at a time, never the whole.
+class BlockPipe {
+ public:
+  // The writer's side: a part of its bytes, waiting while enough are held.
+  // Once the taker has stopped, parts are dropped.
+  void Put(std::string_view part) {
+    while (!part.empty()) {
+      std::size_t take = std::min(part.size(), kBlock - filling_.size());
+      filling_.append(part.data(), take);
+      part.remove_prefix(take);
+      if (filling_.size() == kBlock) Hand();
+    }
+  }
+  // The writer's end, with what it threw if anything.
+  void Close(std::exception_ptr failure) {
+    if (!failure && !filling_.empty()) Hand();
+    std::lock_guard<std::mutex> lock(mutex_);
+    failure_ = failure;
+    done_ = true;
+    changed_.notify_all();
+  }
+  // The taker's side: the next block; false once the writer is done and
+  // everything is taken.
+  bool Take(std::string* block) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return !blocks_.empty() || done_; });
+    if (blocks_.empty()) return false;
+    *block = std::move(blocks_.front());
+    blocks_.pop_front();
+    changed_.notify_all();
+    return true;
+  }
+  void Stop() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopped_ = true;
+    changed_.notify_all();
+  }
+  std::exception_ptr Failure() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failure_;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 256u * 1024u;
+  static constexpr std::size_t kHeld = 4;
+
+  void Hand() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return blocks_.size() < kHeld || stopped_; });
+    if (!stopped_) blocks_.push_back(std::move(filling_));
+    filling_.clear();
+    filling_.reserve(kBlock);
+    changed_.notify_all();
+  }
+
+  std::string filling_;  // the writer's own
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::string> blocks_;
+  bool done_ = false;
+  bool stopped_ = false;
+  std::exception_ptr failure_;
+};
+
 ZipStatus Build(std::string_view document_xml, std::uint64_t streamed_size,
                 const MmapArchive::DocumentXmlWriter* streamed,
                 const std::vector<ArchiveEntry>& entries, std::string* result,
@@ -251,25 +320,41 @@ ZipStatus Build(std::string_view document_xml, std::uint64_t streamed_size,
   };
   bool ok = true;
   if (streamed) {
-    // The writer's parts go into the archive as they come: a part is
-    // compressed before the next is made, the whole is never held.
-    std::exception_ptr thrown;
-    ok = AddEntry(zip.get(), kDocumentEntry, [&](const std::function<bool(std::string_view)>& put) {
-      std::uint64_t written = 0;
-      bool put_ok = true;
+    // The XML is made on a thread of its own while this one compresses it.
+    BlockPipe pipe;
+    std::thread writer([&] {
+      std::exception_ptr thrown;
       try {
+        std::uint64_t written = 0;
         (*streamed)([&](std::string_view part) {
           written += part.size();
-          if (put_ok) put_ok = put(part);
+          pipe.Put(part);
         });
         if (written != streamed_size) throw SizeChanged();
       } catch (...) {
         thrown = std::current_exception();
-        return false;
       }
-      return put_ok;
+      pipe.Close(thrown);
     });
-    if (thrown) return WriterFailure(thrown, failure);
+    struct JoinWriter {
+      BlockPipe& pipe;
+      std::thread& writer;
+      ~JoinWriter() {
+        pipe.Stop();
+        if (writer.joinable()) writer.join();
+      }
+    } join{pipe, writer};
+    ok = AddEntry(zip.get(), kDocumentEntry, [&](const std::function<bool(std::string_view)>& put) {
+      std::string block;
+      while (pipe.Take(&block)) {
+        if (!put(block)) return false;
+      }
+      return true;
+    });
+    pipe.Stop();
+    writer.join();
+    // A writer that failed leaves no entry cut short behind.
+    if (std::exception_ptr thrown = pipe.Failure()) return WriterFailure(thrown, failure);
   } else {
     ok = AddEntry(zip.get(), kDocumentEntry, whole(document_xml));
   }
