@@ -203,7 +203,7 @@ struct ZipCloser {
 // Adds one entry: a folder (a name ending in "/") or a file whose bytes
 // `write` gives, compressed with fast deflate (maps are rewritten often and
 // their XML compresses well anyway). False when minizip refuses.
-bool AddEntry(zipFile zip, const std::string& name,
+bool AddEntry(zipFile zip, const std::string& name, std::uint64_t size,
               const std::function<bool(const std::function<bool(std::string_view)>&)>& write) {
   const bool folder = !name.empty() && name.back() == '/';
   // Stamped with the time of writing, as any archiver does.
@@ -220,9 +220,13 @@ bool AddEntry(zipFile zip, const std::string& name,
   }
   // Bit 11: the name is UTF-8.
   constexpr uLong kUtf8Name = 1u << 11;
+  constexpr int kMemLevel = 8;  // zlib's default
+  // ZIP64 headers only for an entry that needs them, so that a map's
+  // archive keeps the form every reader knows.
+  const int zip64 = size >= 0xFFFFFFFFu ? 1 : 0;
   if (zipOpenNewFileInZip4_64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                              folder ? 0 : Z_DEFLATED, folder ? 0 : 1, 0, -MAX_WBITS, 8,
-                              Z_DEFAULT_STRATEGY, nullptr, 0, 0, kUtf8Name, 0) != ZIP_OK) {
+                              folder ? 0 : Z_DEFLATED, folder ? 0 : 1, 0, -MAX_WBITS, kMemLevel,
+                              Z_DEFAULT_STRATEGY, nullptr, 0, 0, kUtf8Name, zip64) != ZIP_OK) {
     return false;
   }
   bool ok = true;
@@ -315,8 +319,10 @@ ZipStatus Build(std::string_view document_xml, std::uint64_t streamed_size,
   zipFile opened = zipOpen2_64(&file, APPEND_STATUS_CREATE, nullptr, &functions);
   if (!opened) return ZipStatus::kCannotBuild;
   std::unique_ptr<void, ZipCloser> zip(opened);
-  auto whole = [](std::string_view bytes) {
-    return [bytes](const std::function<bool(std::string_view)>& put) { return put(bytes); };
+  auto add_whole = [&](const std::string& name, std::string_view bytes) {
+    return AddEntry(
+        zip.get(), name, bytes.size(),
+        [bytes](const std::function<bool(std::string_view)>& put) { return put(bytes); });
   };
   bool ok = true;
   if (streamed) {
@@ -344,22 +350,23 @@ ZipStatus Build(std::string_view document_xml, std::uint64_t streamed_size,
         if (writer.joinable()) writer.join();
       }
     } join{pipe, writer};
-    ok = AddEntry(zip.get(), kDocumentEntry, [&](const std::function<bool(std::string_view)>& put) {
-      std::string block;
-      while (pipe.Take(&block)) {
-        if (!put(block)) return false;
-      }
-      return true;
-    });
+    ok = AddEntry(zip.get(), kDocumentEntry, streamed_size,
+                  [&](const std::function<bool(std::string_view)>& put) {
+                    std::string block;
+                    while (pipe.Take(&block)) {
+                      if (!put(block)) return false;
+                    }
+                    return true;
+                  });
     pipe.Stop();
     writer.join();
     // A writer that failed leaves no entry cut short behind.
     if (std::exception_ptr thrown = pipe.Failure()) return WriterFailure(thrown, failure);
   } else {
-    ok = AddEntry(zip.get(), kDocumentEntry, whole(document_xml));
+    ok = add_whole(kDocumentEntry, document_xml);
   }
   for (const ArchiveEntry& entry : entries) {
-    ok = ok && AddEntry(zip.get(), entry.name, whole(entry.bytes));
+    ok = ok && add_whole(entry.name, entry.bytes);
   }
   zipFile closing = static_cast<zipFile>(zip.release());
   if (zipClose(closing, nullptr) != ZIP_OK || !ok || file.failed || out.empty()) {
