@@ -668,6 +668,10 @@ std::shared_ptr<DatabaseData> LoadDxl(const std::string& text, const std::string
   data->replica_id = Upper(root.child("databaseinfo").attribute("replicaid").value());
   if (data->replica_id.empty()) data->replica_id = Upper(root.attribute("replicaid").value());
   const auto& known = DatabaseChildren();
+  // A note as Domino exports it takes a kilobyte of DXL or more: room for
+  // that many saves moving the notes as they come (what is not used of it
+  // is never touched). The index grows as documents come.
+  data->notes.reserve(text.size() / 1024);
   for (pugi::xml_node child : root.children()) {
     PrefetchNote(child, child.next_sibling());
     if (child.type() != pugi::node_element) continue;
