@@ -669,9 +669,10 @@ std::shared_ptr<DatabaseData> LoadDxl(const std::string& text, const std::string
   if (data->replica_id.empty()) data->replica_id = Upper(root.attribute("replicaid").value());
   const auto& known = DatabaseChildren();
   // A note as Domino exports it takes a kilobyte of DXL or more: room for
-  // that many saves moving the notes as they come (what is not used of it
-  // is never touched). The index grows as documents come.
+  // that many saves moving the notes, and growing the index, as they come.
+  // A database of smaller notes grows both as it goes.
   data->notes.reserve(text.size() / 1024);
+  data->document_by_unid.Reserve(text.size() / 1024);
   for (pugi::xml_node child : root.children()) {
     PrefetchNote(child, child.next_sibling());
     if (child.type() != pugi::node_element) continue;
